@@ -1,0 +1,11 @@
+# SORREL_SANITIZE=address builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer; SORREL_SANITIZE=thread with ThreadSanitizer.
+if(SORREL_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(SORREL_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT SORREL_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "SORREL_SANITIZE must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs every build and test dependency of Sorrel from Debian 12's packages.
+# Idempotent: packages already present are left as they are.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO=sudo
+else
+    SUDO=
+fi
+
+packages=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config git
+    # library dependencies: Boost.PropertyTree is header-only; OpenCV core and imgproc only
+    libboost-dev libopencv-core-dev libopencv-imgproc-dev
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${packages[@]}"

@@ -1,0 +1,13 @@
+// Sorrel: SDK for the USB time-of-flight depth camera.
+// Including this header brings in the whole public interface.
+#pragma once
+
+#include <sorrel/camera.h>
+#include <sorrel/camera_base.h>
+#include <sorrel/evt_thread.h>
+#include <sorrel/msg_que.h>
+#include <sorrel/playback.h>
+#include <sorrel/plfw.h>
+#include <sorrel/properties.h>
+#include <sorrel/types.h>
+#include <sorrel/version.h>

@@ -1,0 +1,68 @@
+// The frame pool of a pipeline.
+//
+// The pool owns a fixed set of frames, sized once for the current image
+// formats, and lends them out as plain pointers. A frame is free, used
+// (lent out), or briefly being cleared on its way back. Taking and returning
+// only move list nodes between lists (std::list::splice), so no memory is
+// allocated per frame; clearing a returned frame happens outside the pool's
+// lock so that other threads are not held up by it.
+#pragma once
+
+#include "pipeline/frame_data_internal.h"
+
+#include <sorrel/types.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+
+namespace qor {
+
+class FrameBuffer {
+public:
+    FrameBuffer();
+    ~FrameBuffer();
+
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+
+    // Drops every frame, then creates `count` new unsized free frames.
+    void create(std::size_t count);
+    // Drops every frame.
+    void destroy();
+    // Lends out the frame at the front of the free list; Empty when none.
+    Result getUnusedBuf(FrameData** frame);
+    // Takes a lent frame back: it is cleared and appended to the free list
+    // and the caller's pointer is nulled. A frame that is already free is
+    // accepted unchanged. A foreign pointer is NullPointer (logged), or
+    // Success when `quiet`.
+    Result releaseUsedBuf(FrameData** frame, bool quiet);
+    // Returns every lent frame to the free list, uncleared, in lending order.
+    void releaseForce();
+    // Sizes every frame; refused (InvalidState) while a frame is lent out.
+    Result resize(const ImageFormats& formats, bool withPcd);
+    // Adds a user buffer to every frame; refused while a frame is lent out.
+    Result addUserBuf(std::uint16_t id, std::size_t size);
+    // Resizes a user buffer of every frame; refused while a frame is lent out.
+    Result resizeUserBuf(std::uint16_t id, std::size_t size);
+
+    std::size_t freeCount();
+    std::size_t usedCount();
+
+private:
+    using List = std::list<std::shared_ptr<FrameDataInternal>>;
+
+    static List::iterator find(List& list, const FrameData* frame);
+    // Waits until no frame is being cleared outside the lock.
+    void waitClearingLocked(std::unique_lock<std::mutex>& lock);
+
+    std::mutex mtx;
+    std::condition_variable clearingDone;
+    List freeList;  // taken from the front, returned at the back
+    List usedList;  // in lending order
+    List clearing;  // returned, being cleared outside the lock
+};
+
+}  // namespace qor
