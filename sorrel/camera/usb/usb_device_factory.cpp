@@ -1,15 +1,15 @@
-// The USB camera is not built into this version of the library yet: asking
-// for it reports that no such device is available.
+// Builds the USB camera over this platform's control transport and capture.
 #include "camera/device_factory.h"
 
-#include "pipeline/log.h"
+#include "camera/usb/cap_absent.h"
+#include "camera/usb/ctrl_absent.h"
+#include "camera/usb/qor_es_usb.h"
 
 namespace qor {
 
-std::unique_ptr<CameraBase> makeUsbDevice(const OpInfo&, std::recursive_mutex&, Result& result) {
-    SORREL_LOG("USB camera support is not available\n");
-    result = NotAvailable;
-    return nullptr;
+std::unique_ptr<CameraBase> makeUsbDevice(const OpInfo& opInfo, std::recursive_mutex& propertyMutex, Result& result) {
+    return std::make_unique<QorEsUsb>(opInfo, &propertyMutex, std::make_unique<CtrlAbsent>(),
+                                      std::make_unique<CapAbsent>(), result);
 }
 
 }  // namespace qor
