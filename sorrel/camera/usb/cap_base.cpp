@@ -353,22 +353,38 @@ Result CapBase::capture(Frame& frame, std::recursive_mutex& deviceMutex, bool wa
 void CapBase::generateOutData(const std::uint16_t* image, const timespec& time, Frame& frame) {
     const TimeStamp stamp{time.tv_sec, static_cast<std::int32_t>(time.tv_nsec)};
     const bool camFiltered = motion.cam_med_filt;
+    const bool depth = kind == DepthOnly || kind == DepthIr || kind == DepthIrRaw;
+    const bool ir = kind == IrOnly || kind == DepthIr || kind == DepthIrRaw;
     const std::uint16_t* p = image;
-    if (kind == DepthOnly || kind == DepthIr || kind == DepthIrRaw) {
-        ImageData& d = frame.img[Depth];
-        cropActvDepth(p, rcvFmts[Depth], d.data.data());
-        readHeader(p, rcvFmts[Depth], Depth, camFiltered, d.info);
-        d.info.time = stamp;
-        lastNumber[Depth] = d.info.number;
+    const std::uint16_t* depthPlane = nullptr;
+    const std::uint16_t* irPlane = nullptr;
+    if (depth) {
+        depthPlane = p;
         p += rcvFmts[Depth].pixels;
     }
-    if (kind == IrOnly || kind == DepthIr || kind == DepthIrRaw) {
-        ImageData& ir = frame.img[Ir];
-        cropActvImage(p, rcvFmts[Ir], ir.data.data());
-        readHeader(p, rcvFmts[Ir], Ir, camFiltered, ir.info);
-        ir.info.time = stamp;
-        lastNumber[Ir] = ir.info.number;
+    if (ir) {
+        irPlane = p;
         p += rcvFmts[Ir].pixels;
+    }
+    // Depth and IR together: converted, copied and cut in one pass.
+    if (depth && ir) {
+        decodeDepthIr(depthPlane, irPlane, frame);
+    } else if (depth) {
+        cropActvDepth(depthPlane, rcvFmts[Depth], frame.img[Depth].data.data());
+    } else if (ir) {
+        cropActvImage(irPlane, rcvFmts[Ir], frame.img[Ir].data.data());
+    }
+    if (depth) {
+        ImageData& d = frame.img[Depth];
+        readHeader(depthPlane, rcvFmts[Depth], Depth, camFiltered, d.info);
+        d.info.time = stamp;
+        lastNumber[Depth] = d.info.number;
+    }
+    if (ir) {
+        ImageData& d = frame.img[Ir];
+        readHeader(irPlane, rcvFmts[Ir], Ir, camFiltered, d.info);
+        d.info.time = stamp;
+        lastNumber[Ir] = d.info.number;
     }
     if (kind == DepthIrRaw || kind == RawOnly) {
         copyRaw(p, frame);
@@ -377,9 +393,6 @@ void CapBase::generateOutData(const std::uint16_t* image, const timespec& time, 
             raw.info.time = stamp;
             lastNumber[RawG1 + i] = raw.info.number;
         }
-    }
-    if (kind == DepthIr || kind == DepthIrRaw) {
-        cutLowSignal(frame.img[Ir].data.data(), frame.img[Depth].data.data());
     }
     firstFrame = false;
 }
@@ -407,23 +420,24 @@ void CapBase::readHeader(const std::uint16_t* plane, const RcvImgFmt& fmt, Image
 }
 
 void CapBase::cropActvDepth(const std::uint16_t* plane, const RcvImgFmt& fmt, std::uint16_t* out) const {
+    for (unsigned y = 0; y < fmt.active_h; ++y) {
+        depthRow(plane + static_cast<std::size_t>(fmt.active_start[1] + y) * fmt.width + fmt.active_start[0],
+                 out + static_cast<std::size_t>(y) * fmt.active_w, fmt.active_w);
+    }
+}
+
+void CapBase::depthRow(const std::uint16_t* src, std::uint16_t* dst, unsigned n) const {
     const std::uint32_t upper = motion.invalid_upper;
     const std::uint32_t lower = motion.invalid_lower;
     const std::uint32_t scale = motion.depth_scale;
-    const unsigned w = fmt.active_w;
-    for (unsigned y = 0; y < fmt.active_h; ++y) {
-        const std::uint16_t* src = plane + static_cast<std::size_t>(fmt.active_start[1] + y) * fmt.width +
-                                   fmt.active_start[0];
-        std::uint16_t* dst = out + static_cast<std::size_t>(y) * w;
-        // Branch-free so that the compiler vectorises the row.
-        for (unsigned x = 0; x < w; ++x) {
-            const std::uint32_t v = src[x];
-            const std::uint32_t scaled = v * scale;
-            std::uint32_t d = scaled >= kScaledDepthLimit ? kInvalidDepth : (scaled >> 4);
-            d = v <= lower ? 0u : d;
-            d = v >= upper ? kInvalidDepth : d;
-            dst[x] = static_cast<std::uint16_t>(d);
-        }
+    // Branch-free so that the compiler vectorises the row.
+    for (unsigned x = 0; x < n; ++x) {
+        const std::uint32_t v = src[x];
+        const std::uint32_t scaled = v * scale;
+        std::uint32_t d = scaled >= kScaledDepthLimit ? kInvalidDepth : (scaled >> 4);
+        d = v <= lower ? 0u : d;
+        d = v >= upper ? kInvalidDepth : d;
+        dst[x] = static_cast<std::uint16_t>(d);
     }
 }
 
@@ -441,10 +455,39 @@ void CapBase::cutLowSignal(const std::uint16_t* ir, std::uint16_t* depth) const 
     if (n == 0 || n != static_cast<std::size_t>(rcvFmts[Ir].active_w) * rcvFmts[Ir].active_h) {
         return;
     }
+    cutRow(ir, depth, n);
+}
+
+void CapBase::cutRow(const std::uint16_t* ir, std::uint16_t* depth, std::size_t n) const {
     const std::uint16_t level = motion.ir_low_lv;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint16_t d = depth[i];
         depth[i] = (ir[i] < level && d != 0) ? kInvalidDepth : d;
+    }
+}
+
+void CapBase::decodeDepthIr(const std::uint16_t* depthPlane, const std::uint16_t* irPlane, Frame& frame) const {
+    const RcvImgFmt& df = rcvFmts[Depth];
+    const RcvImgFmt& rf = rcvFmts[Ir];
+    std::uint16_t* depth = frame.img[Depth].data.data();
+    std::uint16_t* ir = frame.img[Ir].data.data();
+    const bool sameArea = df.active_w == rf.active_w && df.active_h == rf.active_h;
+    if (!sameArea) {
+        // No pixel correspondence: nothing is cut.
+        cropActvDepth(depthPlane, df, depth);
+        cropActvImage(irPlane, rf, ir);
+        return;
+    }
+    // Row by row, so that the cut works on rows still in the cache. The
+    // result equals cropping both planes and then cutting.
+    const unsigned w = df.active_w;
+    for (unsigned y = 0; y < df.active_h; ++y) {
+        std::uint16_t* d = depth + static_cast<std::size_t>(y) * w;
+        std::uint16_t* i = ir + static_cast<std::size_t>(y) * w;
+        depthRow(depthPlane + static_cast<std::size_t>(df.active_start[1] + y) * df.width + df.active_start[0], d, w);
+        std::memcpy(i, irPlane + static_cast<std::size_t>(rf.active_start[1] + y) * rf.width + rf.active_start[0],
+                    static_cast<std::size_t>(w) * sizeof(std::uint16_t));
+        cutRow(i, d, w);
     }
 }
 

@@ -107,6 +107,12 @@ protected:
     void cutLowSignal(const std::uint16_t* ir, std::uint16_t* depth) const;
     void copyRaw(const std::uint16_t* image, Frame& frame);
 
+    // One row of depth conversion, one span of the low-signal cut, and
+    // depth + IR decoded together row by row.
+    void depthRow(const std::uint16_t* src, std::uint16_t* dst, unsigned n) const;
+    void cutRow(const std::uint16_t* ir, std::uint16_t* depth, std::size_t n) const;
+    void decodeDepthIr(const std::uint16_t* depthPlane, const std::uint16_t* irPlane, Frame& frame) const;
+
     // Received-image size of `k` with these formats; false for an unknown kind.
     bool imageSize(ImgOutKind k, const RcvImgFmts& fmts, unsigned& width, unsigned& height) const;
 
