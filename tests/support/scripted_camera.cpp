@@ -191,8 +191,11 @@ Result ScriptedCamera::capture(Frame& frame, std::recursive_mutex&, bool wait) {
     if (script.fillPlanes) {
         fillPattern(frame, number);
     } else {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
         for (auto& plane : frame.img) {
             plane.info.number = number;
+            plane.info.time = TimeStamp{ts.tv_sec, static_cast<std::int32_t>(ts.tv_nsec)};
         }
     }
     ++delivered;
