@@ -113,10 +113,13 @@ TEST(CamThread, RestartsTheCameraAfterEachOfFiveTimeOuts) {
     const unsigned stops = fx.device->stops, starts = fx.device->starts;
     fx.device->injectTimeouts(5);
     test::LogCapture quiet;
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(fx.next(f, proc), Success);  // frames continue, no error event
+    // Frames continue through the restarts, without an error event.
+    for (int i = 0; i < 200 && fx.device->stops - stops < 5; ++i) {
+        ASSERT_EQ(fx.next(f, proc), Success);
         fx.pl->releaseBuf(&f);
     }
+    ASSERT_EQ(fx.next(f, proc), Success);
+    fx.pl->releaseBuf(&f);
     EXPECT_EQ(fx.device->stops - stops, 5u);
     EXPECT_EQ(fx.device->starts - starts, 5u);
 }
@@ -137,7 +140,9 @@ TEST(CamThread, GivesUpAfterTheSixthTimeOut) {
     while ((r = fx.next(f, proc)) == Success) fx.pl->releaseBuf(&f);  // frames already on their way
     EXPECT_EQ(r, Timeout);
     EXPECT_EQ(proc, 0);
-    EXPECT_EQ(fx.device->stops - stops, 6u);  // five restarts and the final stop
+    // Five restarts and the final stop, which comes just after the report.
+    for (int i = 0; i < 500 && fx.device->stops - stops < 6; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(fx.device->stops - stops, 6u);
     fx.pl->stopCapture();
     EXPECT_NE(log.text().find("Give up retry(5)\n"), std::string::npos);
 }
@@ -155,6 +160,7 @@ TEST(CamThread, SlaveTriggerWaitsSilentlyUpToItsLimit) {
     unsigned short proc = 9;
     EXPECT_EQ(fx.next(f, proc), Timeout);
     EXPECT_EQ(proc, 0);
+    for (int i = 0; i < 500 && fx.device->stops < 1; ++i) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(fx.device->stops.load(), 1u);  // no restarts, one stop
     EXPECT_GE(fx.device->captures.load(), 86400u);
     std::this_thread::sleep_for(50ms);
@@ -180,14 +186,18 @@ TEST(CamThread, EndOfDataIsReportedOnceAndStopsTheCamera) {
     EXPECT_EQ(r, EndOfData);
     EXPECT_EQ(proc, 0);
     // The event overtakes frames still inside stage 1; they follow it.
-    std::this_thread::sleep_for(50ms);
-    while ((r = fx.pl->getEvent(proc, &f, false)) == Success) {
-        numbers.push_back(f->img[Depth].info.number);
-        fx.pl->releaseBuf(&f);
+    for (int i = 0; i < 2000 && numbers.size() < 5; ++i) {
+        if (fx.pl->getEvent(proc, &f, false) == Success) {
+            numbers.push_back(f->img[Depth].info.number);
+            fx.pl->releaseBuf(&f);
+        } else {
+            std::this_thread::sleep_for(1ms);
+        }
     }
-    EXPECT_EQ(r, NotAvailable);  // reported once
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(fx.pl->getEvent(proc, &f, false), NotAvailable);  // reported once
     EXPECT_EQ(numbers, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(fx.device->stops.load(), 1u);
+    EXPECT_EQ(fx.device->stops.load(), 1u);  // stopped before the report was read
 }
 
 TEST(CamThread, ReportsAnExhaustedPoolAndGoesOn) {
