@@ -157,6 +157,7 @@ Result QorEsUsb::openSequence(unsigned short) {
     if (r != Success) {
         return r;
     }
+    endBackThread();  // a second open without a close must not orphan a thread
     backThread = std::make_unique<std::thread>(&QorEsUsb::backCmdThread, this);
     return Success;
 }
