@@ -1,8 +1,14 @@
 #include "camera/usb/ctrl_absent.h"
 
+#include "camera/usb/cap_absent.h"
+#include "camera/usb/usb_platform.h"
 #include "pipeline/log.h"
 
 namespace qor {
+
+UsbPlatform makeNativeUsbPlatform() {
+    return UsbPlatform{std::make_unique<CtrlAbsent>(), std::make_unique<CapAbsent>()};
+}
 
 Result CtrlAbsent::getDeviceList(std::vector<ConnDevice>& list) {
     list.clear();

@@ -2,8 +2,6 @@
 // or over the pair an installed maker supplies.
 #include "camera/device_factory.h"
 
-#include "camera/usb/cap_absent.h"
-#include "camera/usb/ctrl_absent.h"
 #include "camera/usb/qor_es_usb.h"
 #include "camera/usb/usb_platform.h"
 
@@ -32,7 +30,7 @@ UsbPlatform makeUsbPlatform() {
     if (maker) {
         return maker();
     }
-    return UsbPlatform{std::make_unique<CtrlAbsent>(), std::make_unique<CapAbsent>()};
+    return makeNativeUsbPlatform();
 }
 
 std::unique_ptr<CameraBase> makeUsbDevice(const OpInfo& opInfo, std::recursive_mutex& propertyMutex, Result& result) {

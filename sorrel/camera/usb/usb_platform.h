@@ -24,5 +24,7 @@ using UsbPlatformMaker = std::function<UsbPlatform()>;
 UsbPlatformMaker setUsbPlatformMaker(UsbPlatformMaker maker);
 // A transport and capture from the installed maker, or the platform's own.
 UsbPlatform makeUsbPlatform();
+// This platform's own pair (defined next to the platform's sources).
+UsbPlatform makeNativeUsbPlatform();
 
 }  // namespace qor
