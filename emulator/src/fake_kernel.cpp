@@ -110,6 +110,17 @@ std::size_t FakeKernel::openFds() const {
     return files.size();
 }
 
+bool FakeKernel::drained(unsigned node) const {
+    std::lock_guard lock(mtx);
+    const auto it = nodes.find(node);
+    if (it == nodes.end()) {
+        return false;
+    }
+    const Node& n = it->second;
+    const bool cameraEmpty = !n.spec.emulator || n.spec.emulator->framesWaiting() == 0;
+    return n.streaming && n.done.empty() && n.queued.size() == n.buffers.size() && cameraEmpty;
+}
+
 int FakeKernel::fail(int err) {
     errno = err;
     return -1;

@@ -56,6 +56,9 @@ public:
     void interruptEvery(unsigned n);
     // Descriptors still open.
     std::size_t openFds() const;
+    // Streaming at `node` with every buffer queued again: the reader has
+    // dequeued (and finished with) every frame the camera sent.
+    bool drained(unsigned node) const;
 
     int open(const char* path, int flags) override;
     int close(int fd) override;

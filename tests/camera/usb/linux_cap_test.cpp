@@ -59,11 +59,10 @@ protected:
     // Pushes `n` frames and waits until the kit has taken them from the kernel.
     void arrive(unsigned n) {
         emu->pushFrames(n);
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (emu->framesWaiting() > 0 && std::chrono::steady_clock::now() < end) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!kernel.drained(3) && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(1ms);
         }
-        std::this_thread::sleep_for(5ms);  // the kit copies what it dequeued
     }
 
     Result captureWait() { return cap.capture(frame, devMutex, true); }
