@@ -41,6 +41,11 @@ void Emulator::setTemperature(std::uint16_t value) {
     temperature = value;
 }
 
+void Emulator::setStaticPattern(bool on) {
+    std::lock_guard lock(mtx);
+    staticPattern = on;
+}
+
 void Emulator::setFrameListener(std::function<void()> l) {
     std::lock_guard lock(mtx);
     listener = std::move(l);
@@ -77,6 +82,7 @@ StreamConfig Emulator::streamConfig() const {
     c.invalid_lower = s.identity.depth_invalid_lower;
     std::lock_guard lock(mtx);
     c.temperature = temperature;
+    c.static_pattern = staticPattern;
     return c;
 }
 

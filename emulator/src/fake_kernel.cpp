@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace qor::emu {
 
@@ -55,7 +54,24 @@ std::string uvcDescriptorBlob(const uvc::Guid& guid, std::uint8_t unitId, std::u
     return std::string(b.begin(), b.end());
 }
 
+FakeKernel::FakeKernel() = default;
+
+FakeKernel::~FakeKernel() {
+    for (auto& [num, n] : nodes) {
+        if (n.spec.emulator) {
+            n.spec.emulator->setFrameListener(nullptr);
+        }
+    }
+}
+
 void FakeKernel::addCamera(FakeCameraSpec spec) {
+    if (spec.emulator) {
+        // Wake a poll at once when the camera sends a frame.
+        spec.emulator->setFrameListener([this] {
+            { std::lock_guard wake(mtx); }
+            changed.notify_all();
+        });
+    }
     std::lock_guard lock(mtx);
     const std::string usbDir = "/fake/sys/devices/usb1/1-" + std::to_string(++usbCount);
     if (spec.idVendor.empty()) spec.idVendor = hex4(usb::kVendorId);
@@ -92,6 +108,7 @@ void FakeKernel::unplug(unsigned node) {
             n.streaming = false;
         }
     }
+    changed.notify_all();
 }
 
 void FakeKernel::spoilNextFrame(bool errorFlag) {
@@ -368,19 +385,23 @@ short FakeKernel::revents(const pollfd& p) {
 
 int FakeKernel::poll(pollfd* fds, nfds_t count, int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock lock(mtx);
     for (;;) {
         int ready = 0;
-        {
-            std::lock_guard lock(mtx);
-            for (nfds_t i = 0; i < count; ++i) {
-                fds[i].revents = revents(fds[i]);
-                ready += fds[i].revents != 0 ? 1 : 0;
-            }
+        for (nfds_t i = 0; i < count; ++i) {
+            fds[i].revents = revents(fds[i]);
+            ready += fds[i].revents != 0 ? 1 : 0;
         }
-        if (ready > 0 || (timeoutMs >= 0 && std::chrono::steady_clock::now() >= end)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (ready > 0 || (timeoutMs >= 0 && now >= end)) {
             return ready;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        // Frames of a real-time camera become due without a notice: look again soon.
+        auto wait = std::chrono::steady_clock::duration(std::chrono::milliseconds(1));
+        if (timeoutMs >= 0) {
+            wait = std::min(wait, end - now);
+        }
+        changed.wait_for(lock, wait);
     }
 }
 
@@ -420,6 +441,7 @@ ssize_t FakeKernel::write(int fd, const void* buf, std::size_t count) {
     std::uint64_t v = 0;
     std::memcpy(&v, buf, 8);
     f->second.counter += v;
+    changed.notify_all();
     return 8;
 }
 

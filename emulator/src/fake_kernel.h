@@ -15,6 +15,7 @@
 #include <sorrel_emulator/emulator.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -44,6 +45,9 @@ std::string uvcDescriptorBlob(const uvc::Guid& guid, std::uint8_t unitId, std::u
 
 class FakeKernel final : public SysApi {
 public:
+    FakeKernel();
+    ~FakeKernel() override;
+
     static constexpr const char* kSysfs = "/fake/sys/class/video4linux";
     static constexpr const char* kDev = "/fake/dev";
 
@@ -107,6 +111,7 @@ private:
     short revents(const pollfd& p);
 
     mutable std::mutex mtx;
+    std::condition_variable changed;  // a frame arrived, an eventfd was written, a device left
     std::map<unsigned, Node> nodes;
     std::map<int, File> files;
     std::map<std::string, std::string> sysFiles;

@@ -39,6 +39,11 @@ RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
             add(2 + i, m.raw);
         }
     }
+    if (cfg.static_pattern) {
+        std::vector<std::uint16_t> image(samples());
+        render(0, image.data());
+        base = std::move(image);
+    }
 }
 
 std::uint16_t RawStream::rawDepth(unsigned x, unsigned y, std::uint32_t number, std::uint16_t upper) {
@@ -72,7 +77,12 @@ void RawStream::renderPlane(const Placed& p, std::uint32_t number, std::uint16_t
             }
         }
     }
-    // Header: frame number at item 1 (row 0), temperature at item 3 (row 1).
+    writeHeader(p, number, plane);
+}
+
+void RawStream::writeHeader(const Placed& p, std::uint32_t number, std::uint16_t* plane) const {
+    const PlaneLayout& l = p.layout;
+    // Frame number at item 1 (row 0), temperature at item 3 (row 1).
     const unsigned n = l.item_columns[1];
     plane[n] = static_cast<std::uint16_t>(0xA000 | (number & 0xFFF));
     plane[n + 1] = static_cast<std::uint16_t>(0x5000 | ((number >> 12) & 0xFFF));
@@ -83,6 +93,13 @@ void RawStream::renderPlane(const Placed& p, std::uint32_t number, std::uint16_t
 }
 
 void RawStream::render(std::uint32_t number, std::uint16_t* dst) const {
+    if (!base.empty()) {
+        std::copy(base.begin(), base.end(), dst);
+        for (const Placed& p : planes) {
+            writeHeader(p, number, dst + p.offset);
+        }
+        return;
+    }
     std::fill(dst, dst + samples(), 0);
     for (const Placed& p : planes) {
         renderPlane(p, number, dst + p.offset);

@@ -90,3 +90,27 @@ TEST(Emulator, FramesQueueLoseTheOldestAndSkipGaps) {
 
 }  // namespace
 }  // namespace qor::emu
+
+namespace qor::emu {
+namespace {
+
+TEST(RawStream, StaticPatternChangesOnlyTheHeaders) {
+    StreamConfig cfg;
+    cfg.mode = defaultConfig().modes[0];
+    cfg.out_kind = 3;
+    cfg.static_pattern = true;
+    const RawStream s(cfg);
+    std::vector<std::uint16_t> a(s.samples()), b(s.samples());
+    s.render(7, a.data());
+    s.render(8, b.data());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i] ? 1 : 0;
+    EXPECT_GT(differ, 0u);
+    EXPECT_LE(differ, 6u * 3u);  // at most the frame-number samples of the six planes
+    const GroundTruth t = s.truth(8);
+    EXPECT_EQ(t.number, 8u);
+    EXPECT_EQ(t.planes[2], std::vector<std::uint16_t>(b.begin() + 2 * 640 * 482, b.begin() + 3 * 640 * 482));
+}
+
+}  // namespace
+}  // namespace qor::emu

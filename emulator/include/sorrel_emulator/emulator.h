@@ -50,6 +50,9 @@ public:
     // The next frame's number skips `frames` frames.
     void injectGap(unsigned frames);
     void setTemperature(std::uint16_t value);
+    // Every frame carries the samples of frame 0 (only the headers differ),
+    // which makes a frame as cheap as a copy.
+    void setStaticPattern(bool on);
     // Manual clock: `n` more frames arrive.
     void pushFrames(unsigned n);
     // Called (without locks held) whenever a pushed frame arrives.
@@ -83,6 +86,7 @@ private:
     std::function<void()> listener;
     std::optional<RawStream> stream;
     std::uint16_t temperature = 0x1234;
+    bool staticPattern = false;
     std::uint32_t nextNumber = 0;  // number of the oldest waiting (or next) frame
     unsigned gap = 0;
     unsigned waiting = 0;

@@ -24,6 +24,9 @@ struct StreamConfig {
     std::uint16_t invalid_upper = 0xFFFF;  // raw depth at or above: invalid
     std::uint16_t invalid_lower = 0;       // raw depth at or below: zero
     std::uint16_t temperature = 0x1234;    // header temperature word
+    // The samples are those of frame 0 in every frame; only the headers
+    // change. Rendering is then a copy (for benchmarks and long runs).
+    bool static_pattern = false;
 };
 
 // What a correct decoder makes of one frame, plane by plane in frame order
@@ -61,9 +64,11 @@ private:
     };
 
     void renderPlane(const Placed& p, std::uint32_t number, std::uint16_t* plane) const;
+    void writeHeader(const Placed& p, std::uint32_t number, std::uint16_t* plane) const;
 
     StreamConfig cfg;
     std::vector<Placed> planes;
+    std::vector<std::uint16_t> base;  // frame-0 samples when the pattern is static
     unsigned w = 0;
     unsigned h = 0;
 };
