@@ -152,17 +152,23 @@ TEST(CamThread, SlaveTriggerWaitsSilentlyUpToItsLimit) {
     script.trigger = Slave;
     script.fillPlanes = false;
     script.formats = test::vgaDepthIrFormats(8, 8);  // keep each of the many loops cheap
+    script.interval = 1ms;
     Fixture fx(script);
-    fx.device->injectTimeouts(86400);
-    test::LogCapture log;
     fx.start();
     FrameData* f = nullptr;
     unsigned short proc = 9;
-    EXPECT_EQ(fx.next(f, proc), Timeout);
+    ASSERT_EQ(fx.next(f, proc), Success);  // streaming: the trigger type is known
+    fx.pl->releaseBuf(&f);
+    const unsigned stops = fx.device->stops, captures = fx.device->captures;
+    test::LogCapture log;
+    fx.device->injectTimeouts(86400);
+    Result r;
+    while ((r = fx.next(f, proc)) == Success) fx.pl->releaseBuf(&f);  // frames already on their way
+    EXPECT_EQ(r, Timeout);
     EXPECT_EQ(proc, 0);
-    for (int i = 0; i < 500 && fx.device->stops < 1; ++i) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(fx.device->stops.load(), 1u);  // no restarts, one stop
-    EXPECT_GE(fx.device->captures.load(), 86400u);
+    for (int i = 0; i < 500 && fx.device->stops - stops < 1; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(fx.device->stops - stops, 1u);  // no restarts, one stop
+    EXPECT_GE(fx.device->captures - captures, 86400u);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(fx.pl->getEvent(proc, &f, false), NotAvailable);  // reported once
     fx.pl->stopCapture();
