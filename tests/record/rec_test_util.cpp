@@ -2,12 +2,16 @@
 
 #include "record/disk_space.h"
 
+#include <sorrel/playback.h>
+#include <sorrel/properties.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace qor::test {
@@ -97,6 +101,65 @@ std::filesystem::path writeRecording(const Record::RecInfoParam& param, std::uin
     }
     rec.closeRec();
     return rec.recordDirectory();
+}
+
+std::uint32_t playAll(const std::filesystem::path& dir, const std::function<void(const FrameData&)>& check) {
+    PlayBack::ConfigParam cfg{dir};
+    Result r = Failed;
+    PlFw pl(CameraType::Playback, &cfg, r);
+    EXPECT_EQ(r, Success);
+    EXPECT_EQ(pl.wakeupPl(0, false, nullptr), Success);
+    EXPECT_EQ(pl.startCapture(), Success);
+    std::uint32_t frames = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        unsigned short proc = 0;
+        FrameData* frame = nullptr;
+        r = pl.getEvent(proc, &frame, false);
+        if (r == Success) {
+            ++frames;
+            check(*frame);
+            pl.releaseBuf(&frame);
+            continue;
+        }
+        if (r == EndOfData) {
+            EXPECT_EQ(proc, 0);
+            break;
+        }
+        if (r != NotAvailable) {
+            ADD_FAILURE() << "error event " << r << " from stage " << proc;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ADD_FAILURE() << "no end of data";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    PlayBack::PlayTime t{};
+    EXPECT_EQ(pl.getCamProperty(CMD_PLAY_TIME, &t), Success);
+    EXPECT_EQ(t.current, 0u) << "the position is back at the start";
+    EXPECT_EQ(pl.stopCapture(), Success);
+    EXPECT_EQ(pl.shutdownPl(), Success);
+    return frames;
+}
+
+::testing::AssertionResult sameAsFilled(const Frame& frame, const ImageFormats& formats, std::uint32_t index) {
+    Frame expected;
+    fillFrame(expected, formats, index);
+    for (std::size_t k = 0; k < kImageKinds; ++k) {
+        if (formats[k].size == 0) {
+            continue;
+        }
+        if (frame.img[k].data != expected.img[k].data) {
+            return ::testing::AssertionFailure() << "samples of slot " << k << " differ at frame " << index;
+        }
+        if (!(frame.img[k].info == expected.img[k].info)) {
+            return ::testing::AssertionFailure() << "info of slot " << k << " differs at frame " << index
+                                                 << " (number " << frame.img[k].info.number << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 std::string readFile(const std::filesystem::path& file) {

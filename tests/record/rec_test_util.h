@@ -3,11 +3,15 @@
 // free-space answer.
 #pragma once
 
+#include <sorrel/plfw.h>
 #include <sorrel/record.h>
 #include <sorrel/types.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace qor::test {
@@ -26,6 +30,15 @@ void fillFrame(Frame& frame, const ImageFormats& formats, std::uint32_t index);
 // Records `count` frames of fillFrame through Record::openRec(RecInfoParam)
 // and returns the recording directory (empty on failure, with a gtest failure).
 std::filesystem::path writeRecording(const Record::RecInfoParam& param, std::uint32_t count);
+
+// Plays `dir` through PlFw(Playback) in queue mode until its end of data
+// and hands every frame to `check`. Returns the frames received; fails the
+// test when the end does not come within 20 s or an error event arrives.
+std::uint32_t playAll(const std::filesystem::path& dir, const std::function<void(const FrameData&)>& check);
+
+// Whether `frame` holds exactly what fillFrame(index) produces in the
+// delivered slots of `formats`.
+::testing::AssertionResult sameAsFilled(const Frame& frame, const ImageFormats& formats, std::uint32_t index);
 
 // Reads a whole file.
 std::string readFile(const std::filesystem::path& file);
