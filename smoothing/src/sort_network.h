@@ -1,0 +1,84 @@
+// Compare-exchange networks over SIMD vectors (GCC vector extensions).
+//
+// sortNet<N>(v) sorts N vectors lane by lane with Batcher's odd-even merge
+// network. It is fully unrolled at compile time, so when only some outputs
+// are used the compiler drops every comparison that does not feed them:
+// a median is then a pruned sort.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace qor::smoothing {
+
+// 16 lanes of unsigned 16-bit samples (one AVX2 register).
+using U16x16 = std::uint16_t __attribute__((vector_size(32), aligned(2)));
+using U64x4 = std::uint64_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline U16x16 vmin(U16x16 a, U16x16 b) { return a < b ? a : b; }
+[[gnu::always_inline]] inline U16x16 vmax(U16x16 a, U16x16 b) { return a < b ? b : a; }
+
+[[gnu::always_inline]] inline void compareExchange(U16x16& a, U16x16& b) {
+    const U16x16 lo = vmin(a, b);
+    b = vmax(a, b);
+    a = lo;
+}
+
+[[gnu::always_inline]] inline U16x16 loadU16(const std::uint16_t* p) {
+    U16x16 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void storeU16(std::uint16_t* p, U16x16 v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// Whether any lane of a comparison mask is set.
+[[gnu::always_inline]] inline bool anyLane(U16x16 mask) {
+    const U64x4 q = reinterpret_cast<U64x4>(mask);
+    return (q[0] | q[1] | q[2] | q[3]) != 0;
+}
+
+namespace detail {
+
+// Batcher's odd-even merge sort for the next power of two above n; pairs
+// touching an index >= n are left out (those inputs act as +infinity).
+template <int N>
+constexpr int batcherCount() {
+    int p2 = 1;
+    while (p2 < N) p2 <<= 1;
+    int count = 0;
+    for (int p = 1; p < p2; p <<= 1)
+        for (int k = p; k >= 1; k >>= 1)
+            for (int j = k % p; j + k < p2; j += 2 * k)
+                for (int i = 0; i < k && i + j + k < p2; ++i)
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < N) ++count;
+    return count;
+}
+
+template <int N>
+constexpr auto batcherPairs() {
+    std::array<std::pair<int, int>, batcherCount<N>()> pairs{};
+    int p2 = 1;
+    while (p2 < N) p2 <<= 1;
+    int n = 0;
+    for (int p = 1; p < p2; p <<= 1)
+        for (int k = p; k >= 1; k >>= 1)
+            for (int j = k % p; j + k < p2; j += 2 * k)
+                for (int i = 0; i < k && i + j + k < p2; ++i)
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < N) pairs[n++] = {i + j, i + j + k};
+    return pairs;
+}
+
+}  // namespace detail
+
+template <int N>
+[[gnu::always_inline]] inline void sortNet(U16x16* v) {
+    static constexpr auto pairs = detail::batcherPairs<N>();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (compareExchange(v[pairs[I].first], v[pairs[I].second]), ...);
+    }(std::make_index_sequence<pairs.size()>{});
+}
+
+}  // namespace qor::smoothing
