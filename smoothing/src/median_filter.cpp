@@ -62,17 +62,22 @@ constexpr int kLanes = 16;
 const U16x16 kOne = U16x16{} + 1;
 const U16x16 kLastValid = U16x16{} + 0xFFFD;
 
-// Sorts the k samples of 16 neighbouring columns of one window row band.
+// Sorts the k samples of 16 neighbouring columns of one window row band and
+// counts the invalid ones among them.
 template <int K>
-[[gnu::always_inline]] inline void sortColumns(const std::uint16_t* const* rows, int x, std::uint16_t* const* cols) {
+[[gnu::always_inline]] inline void sortColumns(const std::uint16_t* const* rows, int x, std::uint16_t* const* cols,
+                                               std::uint16_t* invalidCount) {
     U16x16 v[K];
+    U16x16 count = U16x16{};
     for (int i = 0; i < K; ++i) {
         v[i] = loadU16(rows[i] + x) - kOne;
+        count -= (U16x16)(v[i] > kLastValid);
     }
     sortNet<K>(v);
     for (int i = 0; i < K; ++i) {
         storeU16(cols[i] + x, v[i]);
     }
+    storeU16(invalidCount + x, count);
 }
 
 // Median of 16 neighbouring windows from their sorted columns;
@@ -121,18 +126,46 @@ template <>
     return cand[6];
 }
 
+// Windows holding invalid samples: all k*k shifted samples are sorted (the
+// invalid ones end up last), and with n valid samples in the window the lane
+// takes rank (n - 1) / 2. Only ranks up to (k*k - 1) / 2 can be asked for,
+// so the compiler drops the rest of the sort.
+template <int K>
+[[gnu::always_inline]] inline U16x16 windowMedianOfValid(const std::uint16_t* const* c, const std::uint16_t* counts,
+                                                         int x) {
+    constexpr int N = K * K;
+    U16x16 all[N];
+    U16x16 invalid = U16x16{};
+    for (int j = 0; j < K; ++j) {
+        for (int i = 0; i < K; ++i) {
+            all[j * K + i] = loadU16(c[i] + x + j);
+        }
+        invalid += loadU16(counts + x + j);
+    }
+    sortNet<N>(all);
+    const U16x16 rank = ((U16x16{} + std::uint16_t{N}) - invalid - kOne) >> 1;
+    U16x16 result = all[0];
+    for (int i = 1; i <= (N - 1) / 2; ++i) {
+        result = rank == static_cast<std::uint16_t>(i) ? all[i] : result;
+    }
+    return result;
+}
+
 template <int K>
 __attribute__((target_clones("avx2", "default"))) void medianRows(const Plane& src, const RowBand& out) {
     constexpr int r = K / 2;
     const int w = src.width;
     const int padded = w + 2 * r;
-    std::vector<std::uint16_t> colStore(static_cast<std::size_t>(K) * padded);
-    std::uint16_t* cols[K];
-    std::uint16_t* colsAtX[K];
-    for (int i = 0; i < K; ++i) {
+    // Sorted columns and invalid counts per column, with r repeated
+    // columns on each side (border samples repeat).
+    std::vector<std::uint16_t> colStore(static_cast<std::size_t>(K + 1) * padded);
+    std::uint16_t* cols[K + 1];
+    std::uint16_t* colsAtX[K + 1];
+    for (int i = 0; i <= K; ++i) {
         cols[i] = colStore.data() + static_cast<std::size_t>(i) * padded;
         colsAtX[i] = cols[i] + r;
     }
+    std::uint16_t* counts = cols[K];
     const int lastX = w - kLanes;  // the final chunk overlaps the one before it
     for (int y = out.y0; y < out.y1; ++y) {
         const std::uint16_t* rows[K];
@@ -140,24 +173,24 @@ __attribute__((target_clones("avx2", "default"))) void medianRows(const Plane& s
             rows[i] = src.data + static_cast<long>(std::clamp(y - r + i, 0, src.height - 1)) * w;
         }
         for (int x = 0;; x = std::min(x + kLanes, lastX)) {
-            sortColumns<K>(rows, x, colsAtX);
+            sortColumns<K>(rows, x, colsAtX, colsAtX[K]);
             if (x == lastX) break;
         }
-        for (int i = 0; i < K; ++i) {
+        for (int i = 0; i <= K; ++i) {
             std::fill(cols[i], cols[i] + r, cols[i][r]);
             std::fill(cols[i] + r + w, cols[i] + padded, cols[i][r + w - 1]);
         }
         std::uint16_t* dst = out.dst + static_cast<long>(y) * w;
+        const std::uint16_t* centre = rows[r];
         for (int x = 0;; x = std::min(x + kLanes, lastX)) {
             U16x16 invalid;
-            storeU16(dst + x, windowMedian<K>(cols, x, invalid) + kOne);
+            U16x16 median = windowMedian<K>(cols, x, invalid);
             if (anyLane(invalid)) {
-                for (int lane = 0; lane < kLanes; ++lane) {
-                    if (invalid[lane]) {
-                        dst[x + lane] = medianAt(src, K, x + lane, y);
-                    }
-                }
+                median = invalid ? windowMedianOfValid<K>(cols, counts, x) : median;
+                const U16x16 c = loadU16(centre + x) - kOne;
+                median = c > kLastValid ? c : median;  // an invalid centre stays
             }
+            storeU16(dst + x, median + kOne);
             if (x == lastX) break;
         }
     }

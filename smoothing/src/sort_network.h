@@ -73,12 +73,24 @@ constexpr auto batcherPairs() {
 
 }  // namespace detail
 
+namespace detail {
+
+template <int N>
+inline constexpr auto kBatcherPairs = batcherPairs<N>();
+
+template <int N, std::size_t... I>
+[[gnu::always_inline]] inline void applyPairs(U16x16* v, std::index_sequence<I...>) {
+    (compareExchange(v[kBatcherPairs<N>[I].first], v[kBatcherPairs<N>[I].second]), ...);
+}
+
+}  // namespace detail
+
+// Everything here must be inlined into the caller: only then does it run
+// with the caller's instruction set and lose the comparisons whose results
+// are not used.
 template <int N>
 [[gnu::always_inline]] inline void sortNet(U16x16* v) {
-    static constexpr auto pairs = detail::batcherPairs<N>();
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (compareExchange(v[pairs[I].first], v[pairs[I].second]), ...);
-    }(std::make_index_sequence<pairs.size()>{});
+    detail::applyPairs<N>(v, std::make_index_sequence<detail::kBatcherPairs<N>.size()>{});
 }
 
 }  // namespace qor::smoothing
