@@ -83,9 +83,8 @@ constexpr int kLanes = 8;
 }
 
 template <bool LogEval>
-__attribute__((target_clones("avx2", "default"))) void flyingRows(const std::uint16_t* padded, int paddedWidth,
-                                                                   int width, const FlyingPixelParams& params,
-                                                                   const RowBand& out) {
+[[gnu::always_inline]] inline void flyingRowsBody(const std::uint16_t* padded, int paddedWidth, int width,
+                                                  const FlyingPixelParams& params, const RowBand& out) {
     const int r = params.ksize / 2;
     // Neighbour offsets inside the padded band, in samples.
     long offsets[24];
@@ -130,6 +129,23 @@ __attribute__((target_clones("avx2", "default"))) void flyingRows(const std::uin
             __builtin_memcpy(dst + x, &packed, sizeof packed);
             if (x == lastX) break;
         }
+    }
+}
+
+// The body compiled for AVX2 and for the baseline, chosen at run time.
+template <bool LogEval>
+__attribute__((target("avx2"))) void flyingRowsAvx2(const std::uint16_t* padded, int paddedWidth, int width,
+                                                    const FlyingPixelParams& params, const RowBand& out) {
+    flyingRowsBody<LogEval>(padded, paddedWidth, width, params, out);
+}
+
+template <bool LogEval>
+void flyingRows(const std::uint16_t* padded, int paddedWidth, int width, const FlyingPixelParams& params,
+                const RowBand& out) {
+    if (haveAvx2()) {
+        flyingRowsAvx2<LogEval>(padded, paddedWidth, width, params, out);
+    } else {
+        flyingRowsBody<LogEval>(padded, paddedWidth, width, params, out);
     }
 }
 

@@ -152,7 +152,7 @@ template <int K>
 }
 
 template <int K>
-__attribute__((target_clones("avx2", "default"))) void medianRows(const Plane& src, const RowBand& out) {
+[[gnu::always_inline]] inline void medianRowsBody(const Plane& src, const RowBand& out) {
     constexpr int r = K / 2;
     const int w = src.width;
     const int padded = w + 2 * r;
@@ -193,6 +193,27 @@ __attribute__((target_clones("avx2", "default"))) void medianRows(const Plane& s
             storeU16(dst + x, median + kOne);
             if (x == lastX) break;
         }
+    }
+}
+
+// The body compiled twice, for AVX2 and for the baseline; chosen at run time
+// (no ifunc: sanitizer runtimes are not ready when ifunc resolvers run).
+template <int K>
+__attribute__((target("avx2"))) void medianRowsAvx2(const Plane& src, const RowBand& out) {
+    medianRowsBody<K>(src, out);
+}
+
+template <int K>
+void medianRowsBase(const Plane& src, const RowBand& out) {
+    medianRowsBody<K>(src, out);
+}
+
+template <int K>
+void medianRows(const Plane& src, const RowBand& out) {
+    if (haveAvx2()) {
+        medianRowsAvx2<K>(src, out);
+    } else {
+        medianRowsBase<K>(src, out);
     }
 }
 
