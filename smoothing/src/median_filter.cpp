@@ -62,39 +62,48 @@ constexpr int kLanes = 16;
 const U16x16 kOne = U16x16{} + 1;
 const U16x16 kLastValid = U16x16{} + 0xFFFD;
 
-// Sorts the k samples of 16 neighbouring columns of one window row band and
-// counts the invalid ones among them.
+// Sorts the k samples of 16 neighbouring columns of one window row band.
 template <int K>
-[[gnu::always_inline]] inline void sortColumns(const std::uint16_t* const* rows, int x, std::uint16_t* const* cols,
-                                               std::uint16_t* invalidCount) {
+[[gnu::always_inline]] inline void sortColumns(const std::uint16_t* const* rows, int x, std::uint16_t* const* cols) {
     U16x16 v[K];
-    U16x16 count = U16x16{};
+    #pragma GCC unroll 32
     for (int i = 0; i < K; ++i) {
         v[i] = loadU16(rows[i] + x) - kOne;
-        count -= (U16x16)(v[i] > kLastValid);
     }
     sortNet<K>(v);
+    #pragma GCC unroll 32
     for (int i = 0; i < K; ++i) {
         storeU16(cols[i] + x, v[i]);
     }
-    storeU16(invalidCount + x, count);
 }
 
-// Median of 16 neighbouring windows from their sorted columns;
-// `c[i]` points at rank i of the window's leftmost column.
-// Sets `invalid` to the lanes whose window holds an invalid sample.
+// Per output row: the sorted columns (rank i of padded column j in
+// col[i][j]) and, for the 5x5 window, each pair of neighbouring columns
+// merged into a sorted list of ten (rank i of columns j, j+1 in pair[i][j]).
+struct Columns {
+    std::uint16_t* col[5];
+    std::uint16_t* pair[10];
+};
+
+// Every loop over vectors here is unrolled (#pragma GCC unroll) so that the
+// vectors stay in registers and network slots are compile-time indices.
+
+// Median of the 16 windows whose leftmost padded column is x .. x+15, from
+// their sorted columns. Sets `invalid` to the lanes whose window holds an
+// invalid sample (its largest shifted sample is above kLastValid).
 template <int K>
-[[gnu::always_inline]] inline U16x16 windowMedian(const std::uint16_t* const* c, int x, U16x16& invalid);
+[[gnu::always_inline]] inline U16x16 windowMedian(const Columns& c, int x, U16x16& invalid);
 
 template <>
-[[gnu::always_inline]] inline U16x16 windowMedian<3>(const std::uint16_t* const* c, int x, U16x16& invalid) {
+[[gnu::always_inline]] inline U16x16 windowMedian<3>(const Columns& c, int x, U16x16& invalid) {
     // With sorted columns the 3x3 median is the median of: the largest
     // column minimum, the median of column medians, the smallest maximum.
     U16x16 lo[3], mid[3], hi[3];
+    #pragma GCC unroll 32
     for (int j = 0; j < 3; ++j) {
-        lo[j] = loadU16(c[0] + x + j);
-        mid[j] = loadU16(c[1] + x + j);
-        hi[j] = loadU16(c[2] + x + j);
+        lo[j] = loadU16(c.col[0] + x + j);
+        mid[j] = loadU16(c.col[1] + x + j);
+        hi[j] = loadU16(c.col[2] + x + j);
     }
     invalid = vmax(vmax(hi[0], hi[1]), hi[2]) > kLastValid;
     sortNet<3>(mid);
@@ -104,26 +113,37 @@ template <>
 }
 
 template <>
-[[gnu::always_inline]] inline U16x16 windowMedian<5>(const std::uint16_t* const* c, int x, U16x16& invalid) {
-    // Sorting the rows of the column-sorted 5x5 block keeps its columns
-    // sorted. Element (i, j) then has at least (i+1)(j+1) samples at or below
-    // it and (5-i)(5-j) at or above it, so only the 13 elements with both
-    // counts <= 13 can be the median, and exactly 6 samples lie below all of
-    // them: the median is the middle of those 13.
-    U16x16 row[5][5];
+[[gnu::always_inline]] inline U16x16 windowMedian<5>(const Columns& c, int x, U16x16& invalid) {
+    // Columns x, x+1 and x+2, x+3 come merged in pairs; merging the two
+    // pairs gives the sorted 20 samples S of four columns, of which only
+    // ranks 7 .. 12 are needed. With the fifth column E sorted, rank 12 of
+    // all 25 is min over i = 0 .. 5 of max(S[12 - i], E[i - 1]) (E[-1]
+    // taken as below everything): the i smallest of E and the 13 - i
+    // smallest of S make up the 13 smallest for the right i.
+    U16x16 s[20];
+    #pragma GCC unroll 32
+    for (int i = 0; i < 10; ++i) {
+        s[i] = loadU16(c.pair[i] + x);
+        s[10 + i] = loadU16(c.pair[i] + x + 2);
+    }
+    mergeNet<10, 10>(s);
+    U16x16 e[5];
+    #pragma GCC unroll 32
     for (int i = 0; i < 5; ++i) {
-        for (int j = 0; j < 5; ++j) {
-            row[i][j] = loadU16(c[i] + x + j);
-        }
+        e[i] = loadU16(c.col[i] + x + 4);
     }
-    invalid = vmax(vmax(vmax(row[4][0], row[4][1]), vmax(row[4][2], row[4][3])), row[4][4]) > kLastValid;
-    for (auto& r : row) {
-        sortNet<5>(r);
+    U16x16 top = loadU16(c.col[4] + x);
+    #pragma GCC unroll 32
+    for (int j = 1; j < 5; ++j) {
+        top = vmax(top, loadU16(c.col[4] + x + j));
     }
-    U16x16 cand[13] = {row[0][3], row[0][4], row[1][2], row[1][3], row[1][4], row[2][1], row[2][2],
-                       row[2][3], row[3][0], row[3][1], row[3][2], row[4][0], row[4][1]};
-    sortNet<13>(cand);
-    return cand[6];
+    invalid = top > kLastValid;
+    U16x16 median = s[mergedSlot<10, 10>(12)];
+    #pragma GCC unroll 32
+    for (int i = 1; i <= 5; ++i) {
+        median = vmin(median, vmax(s[mergedSlot<10, 10>(12 - i)], e[i - 1]));
+    }
+    return median;
 }
 
 // Windows holding invalid samples: all k*k shifted samples are sorted (the
@@ -131,24 +151,32 @@ template <>
 // takes rank (n - 1) / 2. Only ranks up to (k*k - 1) / 2 can be asked for,
 // so the compiler drops the rest of the sort.
 template <int K>
-[[gnu::always_inline]] inline U16x16 windowMedianOfValid(const std::uint16_t* const* c, const std::uint16_t* counts,
-                                                         int x) {
+[[gnu::always_inline]] inline U16x16 windowMedianOfValid(const Columns& c, int x) {
     constexpr int N = K * K;
     U16x16 all[N];
-    U16x16 invalid = U16x16{};
+    U16x16 valid = U16x16{} + std::uint16_t{N};
+    #pragma GCC unroll 32
     for (int j = 0; j < K; ++j) {
+        #pragma GCC unroll 32
         for (int i = 0; i < K; ++i) {
-            all[j * K + i] = loadU16(c[i] + x + j);
+            all[j * K + i] = loadU16(c.col[i] + x + j);
+            valid += (U16x16)(all[j * K + i] > kLastValid);  // a true lane is all ones: -1
         }
-        invalid += loadU16(counts + x + j);
     }
     sortNet<N>(all);
-    const U16x16 rank = ((U16x16{} + std::uint16_t{N}) - invalid - kOne) >> 1;
+    const U16x16 rank = (valid - kOne) >> 1;
     U16x16 result = all[0];
+    #pragma GCC unroll 32
     for (int i = 1; i <= (N - 1) / 2; ++i) {
         result = rank == static_cast<std::uint16_t>(i) ? all[i] : result;
     }
     return result;
+}
+
+// Repeats the first and last real column r times (border samples repeat).
+inline void padColumns(std::uint16_t* col, int w, int r) {
+    std::fill(col, col + r, col[r]);
+    std::fill(col + r + w, col + w + 2 * r, col[r + w - 1]);
 }
 
 template <int K>
@@ -156,39 +184,58 @@ template <int K>
     constexpr int r = K / 2;
     const int w = src.width;
     const int padded = w + 2 * r;
-    // Sorted columns and invalid counts per column, with r repeated
-    // columns on each side (border samples repeat).
-    std::vector<std::uint16_t> colStore(static_cast<std::size_t>(K + 1) * padded);
-    std::uint16_t* cols[K + 1];
-    std::uint16_t* colsAtX[K + 1];
-    for (int i = 0; i <= K; ++i) {
-        cols[i] = colStore.data() + static_cast<std::size_t>(i) * padded;
-        colsAtX[i] = cols[i] + r;
+    std::vector<std::uint16_t> store(static_cast<std::size_t>(K == 5 ? 15 : K) * padded);
+    Columns c{};
+    std::uint16_t* colsAtX[K];
+    for (int i = 0; i < K; ++i) {
+        c.col[i] = store.data() + static_cast<std::size_t>(i) * padded;
+        colsAtX[i] = c.col[i] + r;
     }
-    std::uint16_t* counts = cols[K];
+    if constexpr (K == 5) {
+        for (int i = 0; i < 10; ++i) {
+            c.pair[i] = store.data() + static_cast<std::size_t>(5 + i) * padded;
+        }
+    }
     const int lastX = w - kLanes;  // the final chunk overlaps the one before it
+    const int lastPair = w + 2 - kLanes;
     for (int y = out.y0; y < out.y1; ++y) {
         const std::uint16_t* rows[K];
         for (int i = 0; i < K; ++i) {
             rows[i] = src.data + static_cast<long>(std::clamp(y - r + i, 0, src.height - 1)) * w;
         }
         for (int x = 0;; x = std::min(x + kLanes, lastX)) {
-            sortColumns<K>(rows, x, colsAtX, colsAtX[K]);
+            sortColumns<K>(rows, x, colsAtX);
             if (x == lastX) break;
         }
-        for (int i = 0; i <= K; ++i) {
-            std::fill(cols[i], cols[i] + r, cols[i][r]);
-            std::fill(cols[i] + r + w, cols[i] + padded, cols[i][r + w - 1]);
+        for (int i = 0; i < K; ++i) {
+            padColumns(c.col[i], w, r);
+        }
+        if constexpr (K == 5) {
+            // Pairs j, j+1 for every padded column j that starts one: 0 .. w+1.
+            for (int j = 0;; j = std::min(j + kLanes, lastPair)) {
+                U16x16 v[10];
+#pragma GCC unroll 32
+                for (int i = 0; i < 5; ++i) {
+                    v[i] = loadU16(c.col[i] + j);
+                    v[5 + i] = loadU16(c.col[i] + j + 1);
+                }
+                mergeNet<5, 5>(v);
+#pragma GCC unroll 32
+                for (int i = 0; i < 10; ++i) {
+                    storeU16(c.pair[i] + j, v[mergedSlot<5, 5>(i)]);
+                }
+                if (j == lastPair) break;
+            }
         }
         std::uint16_t* dst = out.dst + static_cast<long>(y) * w;
         const std::uint16_t* centre = rows[r];
         for (int x = 0;; x = std::min(x + kLanes, lastX)) {
             U16x16 invalid;
-            U16x16 median = windowMedian<K>(cols, x, invalid);
+            U16x16 median = windowMedian<K>(c, x, invalid);
             if (anyLane(invalid)) {
-                median = invalid ? windowMedianOfValid<K>(cols, counts, x) : median;
-                const U16x16 c = loadU16(centre + x) - kOne;
-                median = c > kLastValid ? c : median;  // an invalid centre stays
+                median = invalid ? windowMedianOfValid<K>(c, x) : median;
+                const U16x16 centreShifted = loadU16(centre + x) - kOne;
+                median = centreShifted > kLastValid ? centreShifted : median;  // an invalid centre stays
             }
             storeU16(dst + x, median + kOne);
             if (x == lastX) break;

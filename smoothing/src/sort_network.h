@@ -93,4 +93,68 @@ template <int N>
     detail::applyPairs<N>(v, std::make_index_sequence<detail::kBatcherPairs<N>.size()>{});
 }
 
+namespace detail {
+
+// Batcher's odd-even merge of a sorted list A (NA entries, in v[0, NA)) and a
+// sorted list B (NB entries, in v[NA, NA + NB)), laid out as two halves of P
+// wires padded with +infinity. Padding is tracked while the network is built:
+// a comparison with +infinity above is dropped, one with +infinity below
+// becomes a relabelling, so only comparisons of real samples remain.
+template <int NA, int NB>
+struct MergeNetwork {
+    std::array<std::pair<int, int>, 128> pairs{};  // slots of v: min to first, max to second
+    int count = 0;
+    std::array<int, NA + NB> rankSlot{};  // after the merge, rank r is in v[rankSlot[r]]
+};
+
+template <int NA, int NB>
+constexpr MergeNetwork<NA, NB> makeMergeNetwork() {
+    int p = 1;
+    while (p < NA || p < NB) p <<= 1;
+    std::array<int, 64> slot{};  // slot of each wire, -1 for +infinity
+    for (int i = 0; i < p; ++i) {
+        slot[i] = i < NA ? i : -1;
+        slot[p + i] = i < NB ? NA + i : -1;
+    }
+    MergeNetwork<NA, NB> net;
+    for (int k = p; k >= 1; k >>= 1)
+        for (int j = k % p; j + k < 2 * p; j += 2 * k)
+            for (int i = 0; i < k && i + j + k < 2 * p; ++i) {
+                if ((i + j) / (2 * p) != (i + j + k) / (2 * p)) continue;
+                const int a = i + j;
+                const int b = i + j + k;
+                if (slot[b] < 0) continue;
+                if (slot[a] < 0) {
+                    slot[a] = slot[b];
+                    slot[b] = -1;
+                    continue;
+                }
+                net.pairs[net.count++] = {slot[a], slot[b]};
+            }
+    for (int r = 0; r < NA + NB; ++r) net.rankSlot[r] = slot[r];
+    return net;
+}
+
+template <int NA, int NB>
+inline constexpr auto kMerge = makeMergeNetwork<NA, NB>();
+
+template <int NA, int NB, std::size_t... I>
+[[gnu::always_inline]] inline void applyMergePairs(U16x16* v, std::index_sequence<I...>) {
+    (compareExchange(v[kMerge<NA, NB>.pairs[I].first], v[kMerge<NA, NB>.pairs[I].second]), ...);
+}
+
+}  // namespace detail
+
+// Merges sorted v[0, NA) with sorted v[NA, NA + NB); afterwards rank r of
+// the whole is v[mergedSlot<NA, NB>(r)].
+template <int NA, int NB>
+[[gnu::always_inline]] inline void mergeNet(U16x16* v) {
+    detail::applyMergePairs<NA, NB>(v, std::make_index_sequence<detail::kMerge<NA, NB>.count>{});
+}
+
+template <int NA, int NB>
+constexpr int mergedSlot(int rank) {
+    return detail::kMerge<NA, NB>.rankSlot[rank];
+}
+
 }  // namespace qor::smoothing
