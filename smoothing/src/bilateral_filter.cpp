@@ -92,7 +92,11 @@ void BilateralFilter::applyPlain(const Plane& depth, const std::uint16_t* ir, co
 
 void BilateralFilter::applyFast(const Plane& depth, const std::uint16_t* ir, const RowBand& out) const {
     if (haveAvx2() && depth.width >= 8 && out.y0 < out.y1) {
-        applyAvx2(depth, ir, out);
+        if (radius == 1) {
+            applyAvx2<1>(depth, ir, out);
+        } else {
+            applyAvx2<2>(depth, ir, out);
+        }
     } else {
         applyPlain(depth, ir, out);
     }

@@ -22,6 +22,7 @@ public:
     void applyFast(const Plane& depth, const std::uint16_t* ir, const RowBand& out) const;
 
 private:
+    template <int R>
     void applyAvx2(const Plane& depth, const std::uint16_t* ir, const RowBand& out) const;
 
     int radius;                 // ksize / 2
