@@ -37,8 +37,12 @@ __attribute__((target("avx2"))) void BilateralFilter::applyAvx2(const Plane& dep
     const int pw = w + 2 * r;
     const int rows = out.y1 - out.y0 + 2 * r;
     // Depth as float (exact: samples are below 2^24), IR as integers.
-    std::vector<float> pd(static_cast<std::size_t>(pw) * rows, kExcluded);
-    std::vector<std::int32_t> pi(ir ? pd.size() : 0, 0);
+    // Kept per thread between calls: fresh large blocks would cost a page
+    // fault per page on every frame.
+    thread_local std::vector<float> pd;
+    thread_local std::vector<std::int32_t> pi;
+    pd.assign(static_cast<std::size_t>(pw) * rows, kExcluded);
+    pi.assign(ir ? pd.size() : 0, 0);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i lastValid = _mm256_set1_epi32(0xFFFD);
     const __m256 excluded = _mm256_set1_ps(kExcluded);
@@ -80,7 +84,8 @@ __attribute__((target("avx2"))) void BilateralFilter::applyAvx2(const Plane& dep
     }
     const int nHalf = static_cast<int>(lower.size());
     // W_o rows for the last r + 1 padded rows: ring[(row % (r + 1)) * nHalf + o].
-    std::vector<float> ring(static_cast<std::size_t>(r + 1) * nHalf * pw, 0.0f);
+    thread_local std::vector<float> ring;
+    ring.assign(static_cast<std::size_t>(r + 1) * nHalf * pw, 0.0f);
     auto weights = [&](int paddedRow, int o) {
         return ring.data() + (static_cast<std::size_t>(paddedRow % (r + 1)) * nHalf + o) * pw;
     };

@@ -20,7 +20,12 @@
 // background is far from both sides and goes.
 #include "flying_pixel_filter.h"
 
+#include "sort_network.h"
+
+#include <immintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -72,80 +77,118 @@ void flyingPixelPlain(const Plane& src, const FlyingPixelParams& params, const R
 
 namespace {
 
-using U32x8 = std::uint32_t __attribute__((vector_size(32), aligned(2)));
-using U16x8 = std::uint16_t __attribute__((vector_size(16), aligned(2)));
-constexpr int kLanes = 8;
+// The fast form compares in 16-bit lanes. With log_eval, q is far from p when
+// (hi - lo) * 1000 > lo * T, that is hi - lo > floor(lo * T / 1000) since
+// hi - lo is an integer; and as floor(v * T / 1000) grows with v, the bound
+// for lo = min(p, q) is the smaller of the bounds of p and q. So every sample
+// gets its bound L(v) = min(floor(v * T / 1000), 0xFFFF) once (no 16-bit
+// difference exceeds 0xFFFF, so the clamp changes nothing), and
+// far = |p - q| > min(L(p), L(q)). Without log_eval, L = T for every sample.
 
-[[gnu::always_inline]] inline U32x8 load8(const std::uint16_t* p) {
-    U16x8 v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return __builtin_convertvector(v, U32x8);
+constexpr int kLanes = 16;
+
+// L(v) for 8 samples: v * T < 2^32, divided by 1000 as (x * 274877907) >> 38.
+__attribute__((target("avx2"))) inline __m256i bound8(__m128i samples, __m256i threshold) {
+    const __m256i x = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(samples), threshold);
+    const __m256i magic = _mm256_set1_epi64x(274877907);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, magic), 38);
+    const __m256i odd = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), magic), 38), 32);
+    return _mm256_blend_epi32(even, odd, 0xAA);
 }
 
-template <bool LogEval>
-[[gnu::always_inline]] inline void flyingRowsBody(const std::uint16_t* padded, int paddedWidth, int width,
-                                                  const FlyingPixelParams& params, const RowBand& out) {
-    const int r = params.ksize / 2;
-    // Neighbour offsets inside the padded band, in samples.
-    long offsets[24];
-    int count = 0;
-    for (int dy = -r; dy <= r; ++dy) {
-        for (int dx = -r; dx <= r; ++dx) {
-            if ((dx != 0 || dy != 0) && !(params.fast_proc && dx != 0 && dy != 0)) {
-                offsets[count++] = static_cast<long>(dy) * paddedWidth + dx;
-            }
-        }
+// Bounds of one padded row (AVX2), clamped to 0xFFFF.
+__attribute__((target("avx2"))) void boundsAvx2(const std::uint16_t* d, std::uint16_t* bound, int n, std::uint16_t t) {
+    const __m256i threshold = _mm256_set1_epi32(t);
+    for (int x = 0;; x = std::min(x + kLanes, n - kLanes)) {
+        const __m256i lo = bound8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)), threshold);
+        const __m256i hi = bound8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x + 8)), threshold);
+        // packus works per 128-bit half: restore the sample order after it.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bound + x), packed);
+        if (x == n - kLanes) break;
     }
-    const U32x8 one = U32x8{} + 1;
-    const U32x8 lastValid = U32x8{} + 0xFFFDu;
-    const U32x8 threshold = U32x8{} + params.threshold;
-    const U32x8 thousand = U32x8{} + 1000u;
+}
+
+void boundsBase(const std::uint16_t* d, std::uint16_t* bound, int n, std::uint16_t t) {
+    for (int x = 0; x < n; ++x) {
+        bound[x] = static_cast<std::uint16_t>(std::min<std::uint32_t>(d[x] * std::uint32_t{t} / 1000u, 0xFFFFu));
+    }
+}
+
+// Neighbour offsets (dx, dy) of a neighbourhood, fixed at compile time.
+template <int K, bool Cross>
+constexpr auto neighbourOffsets() {
+    constexpr int r = K / 2;
+    constexpr int n = Cross ? 4 * r : K * K - 1;
+    std::array<std::pair<int, int>, n> offsets{};
+    int i = 0;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if ((dx != 0 || dy != 0) && !(Cross && dx != 0 && dy != 0)) offsets[i++] = {dx, dy};
+    return offsets;
+}
+
+template <int K, bool Cross, bool LogEval>
+[[gnu::always_inline]] inline void flyingRowsBody(const std::uint16_t* padded, const std::uint16_t* bounds,
+                                                  int paddedWidth, int width, std::uint16_t threshold,
+                                                  const RowBand& out) {
+    constexpr int r = K / 2;
+    constexpr auto offsets = neighbourOffsets<K, Cross>();
+    const U16x16 one = U16x16{} + 1;
+    const U16x16 lastValid = U16x16{} + 0xFFFD;
+    const U16x16 fixedBound = U16x16{} + threshold;
     const int lastX = width - kLanes;
     for (int y = out.y0; y < out.y1; ++y) {
-        const std::uint16_t* centre = padded + static_cast<long>(y - out.y0 + r) * paddedWidth + r;
+        const long rowAt = static_cast<long>(y - out.y0 + r) * paddedWidth + r;
         std::uint16_t* dst = out.dst + static_cast<long>(y) * width;
         for (int x = 0;; x = std::min(x + kLanes, lastX)) {
-            const U32x8 p = load8(centre + x);
-            U32x8 valid = U32x8{};  // counts as negative masks
-            U32x8 far = U32x8{};
-            for (int n = 0; n < count; ++n) {
-                const U32x8 q = load8(centre + x + offsets[n]);
-                const U32x8 ok = (U32x8)((q - one) <= lastValid);
-                const U32x8 hi = p < q ? q : p;
-                const U32x8 lo = p < q ? p : q;
-                U32x8 isFar;
-                if constexpr (LogEval) {
-                    isFar = (U32x8)((hi - lo) * thousand > lo * threshold);
-                } else {
-                    isFar = (U32x8)(hi - lo > threshold);
-                }
+            const long at = rowAt + x;
+            const U16x16 p = loadU16(padded + at);
+            const U16x16 boundP = LogEval ? loadU16(bounds + at) : fixedBound;
+            U16x16 valid = U16x16{};  // counts, as sums of -1 masks
+            U16x16 far = U16x16{};
+#pragma GCC unroll 32
+            for (std::size_t n = 0; n < offsets.size(); ++n) {
+                const long q_at = at + static_cast<long>(offsets[n].second) * paddedWidth + offsets[n].first;
+                const U16x16 q = loadU16(padded + q_at);
+                const U16x16 ok = (U16x16)((q - one) <= lastValid);
+                const U16x16 bound = LogEval ? vmin(boundP, loadU16(bounds + q_at)) : fixedBound;
+                const U16x16 isFar = (U16x16)(vmax(p, q) - vmin(p, q) > bound);
                 valid -= ok;
                 far -= ok & isFar;
             }
-            const U32x8 remove = (U32x8)((p - one) <= lastValid) & (U32x8)(valid > U32x8{}) &
-                                 (U32x8)(far + far >= valid);
-            const U32x8 result = remove ? U32x8{} + 0xFFFFu : p;
-            const U16x8 packed = __builtin_convertvector(result, U16x8);
-            __builtin_memcpy(dst + x, &packed, sizeof packed);
+            const U16x16 remove = (U16x16)((p - one) <= lastValid) & (U16x16)(valid > U16x16{}) &
+                                  (U16x16)(far + far >= valid);
+            storeU16(dst + x, remove ? U16x16{} + 0xFFFF : p);
             if (x == lastX) break;
         }
     }
 }
 
-// The body compiled for AVX2 and for the baseline, chosen at run time.
-template <bool LogEval>
-__attribute__((target("avx2"))) void flyingRowsAvx2(const std::uint16_t* padded, int paddedWidth, int width,
-                                                    const FlyingPixelParams& params, const RowBand& out) {
-    flyingRowsBody<LogEval>(padded, paddedWidth, width, params, out);
+template <int K, bool Cross, bool LogEval>
+__attribute__((target("avx2"))) void flyingRowsAvx2(const std::uint16_t* padded, const std::uint16_t* bounds,
+                                                    int paddedWidth, int width, std::uint16_t threshold,
+                                                    const RowBand& out) {
+    flyingRowsBody<K, Cross, LogEval>(padded, bounds, paddedWidth, width, threshold, out);
 }
 
-template <bool LogEval>
-void flyingRows(const std::uint16_t* padded, int paddedWidth, int width, const FlyingPixelParams& params,
-                const RowBand& out) {
+template <int K, bool Cross, bool LogEval>
+void flyingRows(const std::uint16_t* padded, const std::uint16_t* bounds, int paddedWidth, int width,
+                std::uint16_t threshold, const RowBand& out) {
     if (haveAvx2()) {
-        flyingRowsAvx2<LogEval>(padded, paddedWidth, width, params, out);
+        flyingRowsAvx2<K, Cross, LogEval>(padded, bounds, paddedWidth, width, threshold, out);
     } else {
-        flyingRowsBody<LogEval>(padded, paddedWidth, width, params, out);
+        flyingRowsBody<K, Cross, LogEval>(padded, bounds, paddedWidth, width, threshold, out);
+    }
+}
+
+template <int K, bool Cross>
+void flyingRowsFor(const std::uint16_t* padded, const std::uint16_t* bounds, int paddedWidth, int width,
+                   const FlyingPixelParams& p, const RowBand& out) {
+    if (p.log_eval) {
+        flyingRows<K, Cross, true>(padded, bounds, paddedWidth, width, p.threshold, out);
+    } else {
+        flyingRows<K, Cross, false>(padded, bounds, paddedWidth, width, p.threshold, out);
     }
 }
 
@@ -157,22 +200,38 @@ void flyingPixelFast(const Plane& src, const FlyingPixelParams& params, const Ro
         return;
     }
     // A copy of the band's rows with r extra rows and columns of invalid
-    // samples all round, which the rule ignores like samples off the plane.
+    // samples all round, which the rule ignores like samples off the plane;
+    // with log_eval also each sample's bound.
     const int r = params.ksize / 2;
     const int paddedWidth = src.width + 2 * r;
     const int rows = out.y1 - out.y0 + 2 * r;
-    std::vector<std::uint16_t> padded(static_cast<std::size_t>(paddedWidth) * rows, kInvalid);
+    // Kept per thread between calls: fresh large blocks would cost a page
+    // fault per page on every frame.
+    thread_local std::vector<std::uint16_t> padded;
+    thread_local std::vector<std::uint16_t> bounds;
+    padded.assign(static_cast<std::size_t>(paddedWidth) * rows, kInvalid);
+    bounds.assign(params.log_eval ? padded.size() : 0, 0);
     for (int i = 0; i < rows; ++i) {
         const int y = out.y0 - r + i;
-        if (y >= 0 && y < src.height) {
-            std::memcpy(&padded[static_cast<std::size_t>(i) * paddedWidth + r], src.data + static_cast<long>(y) * src.width,
-                        sizeof(std::uint16_t) * src.width);
+        if (y < 0 || y >= src.height) continue;
+        std::uint16_t* row = &padded[static_cast<std::size_t>(i) * paddedWidth + r];
+        std::memcpy(row, src.data + static_cast<long>(y) * src.width, sizeof(std::uint16_t) * src.width);
+        if (params.log_eval) {
+            std::uint16_t* bound = &bounds[static_cast<std::size_t>(i) * paddedWidth + r];
+            if (haveAvx2()) {
+                boundsAvx2(row, bound, src.width, params.threshold);
+            } else {
+                boundsBase(row, bound, src.width, params.threshold);
+            }
         }
     }
-    if (params.log_eval) {
-        flyingRows<true>(padded.data(), paddedWidth, src.width, params, out);
+    const std::uint16_t* b = bounds.data();
+    if (r == 1) {
+        params.fast_proc ? flyingRowsFor<3, true>(padded.data(), b, paddedWidth, src.width, params, out)
+                         : flyingRowsFor<3, false>(padded.data(), b, paddedWidth, src.width, params, out);
     } else {
-        flyingRows<false>(padded.data(), paddedWidth, src.width, params, out);
+        params.fast_proc ? flyingRowsFor<5, true>(padded.data(), b, paddedWidth, src.width, params, out)
+                         : flyingRowsFor<5, false>(padded.data(), b, paddedWidth, src.width, params, out);
     }
 }
 

@@ -184,7 +184,8 @@ template <int K>
     constexpr int r = K / 2;
     const int w = src.width;
     const int padded = w + 2 * r;
-    std::vector<std::uint16_t> store(static_cast<std::size_t>(K == 5 ? 15 : K) * padded);
+    thread_local std::vector<std::uint16_t> store;  // kept per thread between calls
+    store.resize(static_cast<std::size_t>(K == 5 ? 15 : K) * padded);
     Columns c{};
     std::uint16_t* colsAtX[K];
     for (int i = 0; i < K; ++i) {
