@@ -149,25 +149,42 @@ __attribute__((target("avx2"))) void BilateralFilter::applyAvx2(const Plane& dep
                 }
             }
         }
+        // Four chunks of eight centres at a time: each centre's sums are a
+        // chain of dependent additions, and four chains keep the adder busy.
         const int lastX = r + w - 8;
-        for (int x = r;; x = std::min(x + 8, lastX)) {  // padded columns of the plane
-            __m256 num = _mm256_setzero_ps();
-            __m256 den = _mm256_setzero_ps();
+        for (int x = r;; x += 32) {  // padded columns of the plane; chunks past the end start at lastX
+            int xs[4];
+            __m256 num[4];
+            __m256 den[4];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c) {
+                xs[c] = std::min(x + 8 * c, lastX);
+                num[c] = _mm256_setzero_ps();
+                den[c] = _mm256_setzero_ps();
+            }
 #pragma GCC unroll 32
             for (int t = 0; t < kTaps; ++t) {
-                const __m256 weight = t == kTaps / 2 ? wCentre : _mm256_loadu_ps(wTap[t] + x);
-                num = _mm256_add_ps(num, _mm256_mul_ps(weight, _mm256_loadu_ps(dTap[t] + x)));
-                den = _mm256_add_ps(den, weight);
+#pragma GCC unroll 4
+                for (int c = 0; c < 4; ++c) {
+                    const __m256 weight = t == kTaps / 2 ? wCentre : _mm256_loadu_ps(wTap[t] + xs[c]);
+                    num[c] = _mm256_add_ps(num[c], _mm256_mul_ps(weight, _mm256_loadu_ps(dTap[t] + xs[c])));
+                    den[c] = _mm256_add_ps(den[c], weight);
+                }
             }
-            const __m256i filtered = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_div_ps(num, den), half05));
-            const long at = static_cast<long>(y) * w + (x - r);
-            const __m256i orig =
-                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depth.data + at)));
-            const __m256i valid = _mm256_and_si256(_mm256_cmpgt_epi32(orig, zero), _mm256_cmpgt_epi32(maxU16, orig));
-            const __m256i result = _mm256_blendv_epi8(orig, filtered, valid);
-            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(result, result), 0x08);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.dst + at), _mm256_castsi256_si128(packed));
-            if (x == lastX) break;
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c) {
+                const __m256i filtered =
+                    _mm256_cvttps_epi32(_mm256_add_ps(_mm256_div_ps(num[c], den[c]), half05));
+                const long at = static_cast<long>(y) * w + (xs[c] - r);
+                const __m256i orig =
+                    _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depth.data + at)));
+                const __m256i valid =
+                    _mm256_and_si256(_mm256_cmpgt_epi32(orig, zero), _mm256_cmpgt_epi32(maxU16, orig));
+                const __m256i result = _mm256_blendv_epi8(orig, filtered, valid);
+                const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(result, result), 0x08);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out.dst + at), _mm256_castsi256_si128(packed));
+            }
+            if (x + 24 >= lastX) break;
         }
     }
 }
