@@ -32,7 +32,11 @@ struct RowBand {
     int y1 = 0;
 };
 
-// Whether the processor can run the AVX2 paths.
+// Whether the AVX2 forms run: the processor has AVX2 and they are not
+// switched off.
 bool haveAvx2();
+// Switches the AVX2 forms off (true) so that the baseline vector forms run
+// on any processor; used by tests to check both.
+void disableAvx2(bool off);
 
 }  // namespace qor::smoothing

@@ -11,6 +11,16 @@
 
 namespace qor::test {
 
+// Runs the AVX2 forms in its scope when `avx2` is true, the baseline vector
+// forms otherwise.
+class Avx2Scope {
+public:
+    explicit Avx2Scope(bool avx2) { smoothing::disableAvx2(!avx2); }
+    ~Avx2Scope() { smoothing::disableAvx2(false); }
+    Avx2Scope(const Avx2Scope&) = delete;
+    Avx2Scope& operator=(const Avx2Scope&) = delete;
+};
+
 using BandFilter = std::function<void(const smoothing::Plane&, const smoothing::RowBand&)>;
 
 // Output of `filter` over the whole image. With `bands` > 1 the rows are

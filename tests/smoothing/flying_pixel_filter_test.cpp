@@ -74,13 +74,19 @@ TEST(FlyingPixelFilter, RelativeJumpScalesWithDistance) {
 }
 
 TEST(FlyingPixelFilter, FastEqualsPlainOnLargeImages) {
-    for (int invalid : {0, 15}) {
-        const Image in = test::randomImage(640, 31, 51 + invalid, 500, 2500, invalid);
-        for (int k : {3, 5}) {
-            for (bool logEval : {false, true}) {
-                for (bool fastProc : {false, true}) {
-                    const FlyingPixelParams p = params(k, logEval, 400, fastProc);
-                    EXPECT_EQ(runFilter(in, fastWith(p), 2).data, runFilter(in, plainWith(p)).data);
+    for (bool avx2 : {true, false}) {
+        const test::Avx2Scope scope(avx2);
+        for (int invalid : {0, 15}) {
+            const Image in = test::randomImage(640, 31, 51 + invalid, 1, 0xFFFE, invalid);
+            for (int k : {3, 5}) {
+                for (bool logEval : {false, true}) {
+                    for (bool fastProc : {false, true}) {
+                        for (std::uint16_t t : {0, 400, 65535}) {
+                            const FlyingPixelParams p = params(k, logEval, t, fastProc);
+                            EXPECT_EQ(runFilter(in, fastWith(p), 2).data, runFilter(in, plainWith(p)).data)
+                                << "avx2 " << avx2 << " k " << k << " log " << logEval << " T " << t;
+                        }
+                    }
                 }
             }
         }
