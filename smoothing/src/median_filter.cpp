@@ -20,6 +20,9 @@
 
 namespace qor::smoothing {
 
+namespace {
+
+// The output sample at (x, y), straight from the rule.
 std::uint16_t medianAt(const Plane& src, int ksize, int x, int y) {
     const std::uint16_t centre = src.at(x, y);
     if (!isValid(centre)) {
@@ -41,6 +44,8 @@ std::uint16_t medianAt(const Plane& src, int ksize, int x, int y) {
     std::nth_element(kept.begin(), mid, kept.begin() + n);
     return *mid;
 }
+
+}  // namespace
 
 void medianPlain(const Plane& src, int ksize, const RowBand& out) {
     for (int y = out.y0; y < out.y1; ++y) {

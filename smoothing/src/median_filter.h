@@ -10,7 +10,4 @@ void medianPlain(const Plane& src, int ksize, const RowBand& out);
 // Same result, sorted-column SIMD form.
 void medianFast(const Plane& src, int ksize, const RowBand& out);
 
-// The output sample at (x, y); shared by both forms.
-std::uint16_t medianAt(const Plane& src, int ksize, int x, int y);
-
 }  // namespace qor::smoothing
