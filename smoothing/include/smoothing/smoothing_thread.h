@@ -26,10 +26,11 @@ public:
     SmoothingThread(bool median, bool bilateral, bool flyingPixel);
     ~SmoothingThread() override;
 
-    // Rows of a plane are split over this many threads: 1 (the default, the
-    // stage's worker alone) or 2 (the worker and one helper thread of the
-    // stage). Other values are taken as 2. Safe to call at any time; takes
-    // effect with the next frame.
+    // Threads that filter a frame: 1 (the default: the stage's worker alone;
+    // 0 is taken as 1) or 2 (any larger value: the worker filters the top
+    // half of the plane and a helper thread of the stage, started on first
+    // use, the bottom half). The results are the same. Safe to call at any
+    // time; takes effect with the next frame.
     void setThreadCount(unsigned count);
 
     // User event codes.
