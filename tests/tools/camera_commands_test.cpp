@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -230,8 +231,9 @@ TEST_F(CameraCommands, RecordWritesAPlayableRecordingOfTheCamerasFrames) {
 
 TEST_F(CameraCommands, RecordStopsCleanlyOnCtrlC) {
     auto camera = addCamera(2, Version{3, 1, 7});
-    std::atomic<bool> stop{false};
-    // Ctrl-C once frames are on disk.
+    // The tool's own Ctrl-C wiring; SIGINT once frames are on disk.
+    const cli::ToolContext process = cli::processContext();
+    ASSERT_FALSE(process.stopRequested());
     std::thread user([&] {
         const auto end = std::chrono::steady_clock::now() + 15s;
         std::error_code ec;
@@ -245,9 +247,9 @@ TEST_F(CameraCommands, RecordStopsCleanlyOnCtrlC) {
             }
             std::this_thread::sleep_for(5ms);
         }
-        stop = true;
+        std::raise(SIGINT);
     });
-    const Outcome o = run(cli::recordCamera, {tmp.path().string(), "--seconds", "600"}, &stop);
+    const Outcome o = run(cli::recordCamera, {tmp.path().string(), "--seconds", "600"}, process.stop);
     user.join();
     ASSERT_EQ(o.status, cli::kExitInterrupted) << o.err;
     unsigned written = 0;
