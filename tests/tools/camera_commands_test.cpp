@@ -261,6 +261,15 @@ TEST_F(CameraCommands, RecordStopsCleanlyOnCtrlC) {
     EXPECT_EQ(playAndCompare(lastLine(o.out), *camera), written);
 }
 
+TEST_F(CameraCommands, RecordStoppedBeforeTheFirstFrameSaysSo) {
+    addCamera(2, Version{3, 1, 7});
+    const std::atomic<bool> stop{true};
+    const Outcome o = run(cli::recordCamera, {tmp.path().string(), "--seconds", "5"}, &stop);
+    EXPECT_EQ(o.status, cli::kExitInterrupted);
+    EXPECT_NE(o.out.find("Interrupted: 0 of 150 frames"), std::string::npos) << o.out;
+    EXPECT_EQ(lastLine(o.err), "sorrel record: interrupted before a frame was written") << o.err;
+}
+
 TEST_F(CameraCommands, RecordRefusesWhatItCannotDo) {
     struct Case {
         bool camera;

@@ -273,6 +273,10 @@ int recordCamera(const std::vector<std::string>& args, ToolContext& ctx) {
     if (!problem.empty()) {
         return failure(ctx, cmd, problem);
     }
+    if (!readable && interrupted) {
+        failure(ctx, cmd, "interrupted before a frame was written");
+        return kExitInterrupted;
+    }
     if (!readable) {
         return failure(ctx, cmd, "the recording is not readable: " + error);
     }
