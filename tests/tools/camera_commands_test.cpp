@@ -28,7 +28,9 @@ using namespace std::chrono_literals;
 class KernelSysfs final : public cli::SysfsView {
 public:
     explicit KernelSysfs(emu::FakeKernel& k) : kernel(k) {}
-    bool listDir(const std::string& path, std::vector<std::string>& names) override { return kernel.listDir(path, names); }
+    bool listDir(const std::string& path, std::vector<std::string>& names) override {
+        return kernel.listDir(path, names);
+    }
     bool readFile(const std::string& path, std::string& content) override { return kernel.readFile(path, content); }
     bool realPath(const std::string& path, std::string& resolved) override { return kernel.realPath(path, resolved); }
 
@@ -288,7 +290,8 @@ TEST_F(CameraCommands, RecordRefusesWhatItCannotDo) {
          "sorrel record: --seconds must be a whole number from 1 to 86400 (see 'sorrel record --help')"},
         {true, {dir, "--seconds", "1", "--mode", "x"}, 2,
          "sorrel record: --mode must be a mode id from 0 to 255 (see 'sorrel record --help')"},
-        {true, {"/nonexistent/dir", "--seconds", "1"}, 1, "sorrel record: /nonexistent/dir is not an existing directory"},
+        {true, {"/nonexistent/dir", "--seconds", "1"}, 1,
+         "sorrel record: /nonexistent/dir is not an existing directory"},
         {false, {dir, "--seconds", "1"}, 1, "sorrel record: no camera connected"},
     };
     for (const bool withCamera : {false, true}) {

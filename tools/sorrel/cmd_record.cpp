@@ -53,7 +53,8 @@ constexpr auto kPollPause = std::chrono::milliseconds(1);
 void report(const ToolContext& ctx, std::uint64_t written, std::uint32_t expected) {
     if (ctx.tty) {
         constexpr int kBar = 30;
-        const int filled = expected != 0 ? static_cast<int>(kBar * std::min<std::uint64_t>(written, expected) / expected) : 0;
+        const std::uint64_t done = std::min<std::uint64_t>(written, expected);
+        const int filled = expected != 0 ? static_cast<int>(kBar * done / expected) : 0;
         std::fprintf(ctx.out, "\r[%s%s] %llu/%u frames ", std::string(filled, '#').c_str(),
                      std::string(kBar - filled, '.').c_str(), static_cast<unsigned long long>(written), expected);
     } else {
@@ -149,14 +150,15 @@ std::uint32_t prepare(PlFw& pl, const Options& opt, const std::shared_ptr<Record
     }
     std::vector<ModeInfo> modes;
     std::uint8_t current = 0;
-    if ((r = pl.getCamProperty(CMD_MODE_LIST, &modes)) != Success || (r = pl.getCamProperty(CMD_MODE, &current)) != Success) {
+    if ((r = pl.getCamProperty(CMD_MODE_LIST, &modes)) != Success ||
+        (r = pl.getCamProperty(CMD_MODE, &current)) != Success) {
         status = failure(ctx, cmd, "the camera's modes could not be read: " + resultText(r));
         return 0;
     }
     if (opt.mode) {
         if (std::none_of(modes.begin(), modes.end(), [&](const ModeInfo& m) { return m.id == *opt.mode; })) {
-            status = usageError(ctx, cmd, "mode " + std::to_string(*opt.mode) + " is not a mode of this camera (modes: " +
-                                              modeIds(modes) + ")");
+            status = usageError(ctx, cmd, "mode " + std::to_string(*opt.mode) +
+                                              " is not a mode of this camera (modes: " + modeIds(modes) + ")");
             return 0;
         }
         if (*opt.mode != current && (r = pl.setCamProperty(CMD_MODE, &*opt.mode)) != Success) {
