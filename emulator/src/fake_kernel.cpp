@@ -7,6 +7,7 @@
 #include <linux/videodev2.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -135,7 +136,8 @@ bool FakeKernel::drained(unsigned node) const {
     }
     const Node& n = it->second;
     const bool cameraEmpty = !n.spec.emulator || n.spec.emulator->framesWaiting() == 0;
-    return n.streaming && n.done.empty() && n.queued.size() == n.buffers.size() && cameraEmpty;
+    // Asleep in poll: the reader has finished handling its last DQBUF.
+    return n.streaming && n.done.empty() && cameraEmpty && n.pollers > 0;
 }
 
 int FakeKernel::fail(int err) {
@@ -308,6 +310,11 @@ int FakeKernel::videoIoctl(Node& n, int fd, unsigned long request, void* arg) {
     case VIDIOC_QBUF: {
         auto* b = static_cast<v4l2_buffer*>(arg);
         if (b->index >= n.buffers.size()) return fail(EINVAL);
+        const bool queued = std::find(n.queued.begin(), n.queued.end(), b->index) != n.queued.end();
+        const bool done = std::any_of(n.done.begin(), n.done.end(), [b](const Done& d) { return d.index == b->index; });
+        if (queued || done) {
+            return fail(EINVAL);  // the driver owns it already
+        }
         n.queued.push_back(b->index);
         return 0;
     }
@@ -401,7 +408,18 @@ int FakeKernel::poll(pollfd* fds, nfds_t count, int timeoutMs) {
         if (timeoutMs >= 0) {
             wait = std::min(wait, end - now);
         }
+        // Nodes are never erased, so the pointers outlive a close meanwhile.
+        std::vector<Node*> asleep;
+        for (nfds_t i = 0; i < count; ++i) {
+            if (Node* n = nodeOf(fds[i].fd)) {
+                ++n->pollers;
+                asleep.push_back(n);
+            }
+        }
         changed.wait_for(lock, wait);
+        for (Node* n : asleep) {
+            --n->pollers;
+        }
     }
 }
 

@@ -4,9 +4,10 @@
 //
 // It follows kernel conventions: calls fail with -1 and errno set; ENOBUFS
 // for a control size other than the control's; ENOENT for a unit or
-// selector the camera does not have; EAGAIN from DQBUF when no buffer is
-// done; EINTR now and then when asked; ENODEV (and POLLERR | POLLHUP) after
-// an unplug, when the node also disappears from sysfs.
+// selector the camera does not have; EINVAL from QBUF of a buffer the
+// driver holds already (queued or done); EAGAIN from DQBUF when no buffer
+// is done; EINTR now and then when asked; ENODEV (and POLLERR | POLLHUP)
+// after an unplug, when the node also disappears from sysfs.
 #pragma once
 
 #include "camera/usb/linux/sys_api.h"
@@ -60,8 +61,10 @@ public:
     void interruptEvery(unsigned n);
     // Descriptors still open.
     std::size_t openFds() const;
-    // Streaming at `node` with every buffer queued again: the reader has
-    // dequeued (and finished with) every frame the camera sent.
+    // The reader of `node` has dequeued every frame the camera sent and
+    // waits in poll for the next one: streaming, no finished buffer left to
+    // dequeue, the camera's frame queue empty. Buffers the reader still
+    // holds (dequeued, not queued again) do not matter.
     bool drained(unsigned node) const;
 
     int open(const char* path, int flags) override;
@@ -95,6 +98,7 @@ private:
         std::deque<Done> done;
         bool streaming = false;
         int owner = -1;  // fd that holds the buffers
+        unsigned pollers = 0;  // threads asleep in poll on this node
     };
     struct File {
         bool event = false;

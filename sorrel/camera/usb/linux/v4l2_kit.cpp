@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -110,7 +111,7 @@ void V4l2Kit::unmapAll() {
 }
 
 Result V4l2Kit::close() {
-    stop();
+    stop();  // also forgets the received frames: nothing reads the buffers any more
     if (fd >= 0) {
         unmapAll();
         v4l2_requestbuffers req{};
@@ -124,9 +125,6 @@ Result V4l2Kit::close() {
         sys.close(wakeFd);
         wakeFd = -1;
     }
-    std::lock_guard lock(mtx);
-    received.clear();
-    spare.clear();
     return Success;
 }
 
@@ -136,10 +134,6 @@ Result V4l2Kit::run() {
     }
     if (streaming) {
         return Success;
-    }
-    {
-        std::lock_guard lock(mtx);
-        received.clear();
     }
     for (unsigned i = 0; i < buffers.size(); ++i) {
         v4l2_buffer buf{};
@@ -171,6 +165,11 @@ Result V4l2Kit::stop() {
         thread->join();
         thread.reset();
     }
+    {
+        // STREAMOFF takes every buffer back from the kit as well.
+        std::lock_guard lock(mtx);
+        received.clear();
+    }
     if (!streaming) {
         return Success;
     }
@@ -180,6 +179,22 @@ Result V4l2Kit::stop() {
         return fail("VIDIOC_STREAMOFF");
     }
     return Success;
+}
+
+std::size_t V4l2Kit::queueDepth() const {
+    return std::min(kQueueDepth, buffers.size() - 1);  // buffers.size() >= kMinBuffers
+}
+
+bool V4l2Kit::requeue(unsigned index) {
+    v4l2_buffer buf{};
+    buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buf.memory = V4L2_MEMORY_MMAP;
+    buf.index = index;
+    if (xioctl(sys, fd, VIDIOC_QBUF, &buf) != 0) {
+        fail("VIDIOC_QBUF");
+        return false;
+    }
+    return true;
 }
 
 bool V4l2Kit::receiveOne() {
@@ -195,37 +210,24 @@ bool V4l2Kit::receiveOne() {
     }
     const std::size_t bytes = static_cast<std::size_t>(w) * h * 2;
     const bool good = (buf.flags & V4L2_BUF_FLAG_ERROR) == 0 && buf.bytesused >= bytes && buf.index < buffers.size();
-    bool arrived = false;
-    if (good) {
+    if (!good) {
+        return requeue(buf.index);
+    }
+    bool requeued = true;
+    std::function<void()> notify;
+    {
         std::lock_guard lock(mtx);
-        std::vector<std::uint16_t> frame;
-        if (received.size() == kQueueDepth) {
-            frame = std::move(received.front());  // stale: the oldest makes room
+        if (received.size() >= queueDepth()) {
+            requeued = requeue(received.front());  // stale: the oldest makes room
             received.pop_front();
-        } else if (!spare.empty()) {
-            frame = std::move(spare.back());
-            spare.pop_back();
         }
-        frame.resize(static_cast<std::size_t>(w) * h);
-        std::memcpy(frame.data(), buffers[buf.index].addr, bytes);
-        received.push_back(std::move(frame));
-        arrived = true;
+        received.push_back(buf.index);
+        notify = listener;
     }
-    if (xioctl(sys, fd, VIDIOC_QBUF, &buf) != 0) {
-        fail("VIDIOC_QBUF");
-        return false;
+    if (notify) {
+        notify();
     }
-    if (arrived) {
-        std::function<void()> notify;
-        {
-            std::lock_guard lock(mtx);
-            notify = listener;
-        }
-        if (notify) {
-            notify();
-        }
-    }
-    return true;
+    return requeued;
 }
 
 void V4l2Kit::streamLoop() {
@@ -262,12 +264,14 @@ bool V4l2Kit::take(std::uint16_t* dst) {
     if (received.empty()) {
         return false;
     }
-    std::vector<std::uint16_t> frame = std::move(received.front());
+    const unsigned index = received.front();
     received.pop_front();
     if (dst != nullptr) {
-        std::memcpy(dst, frame.data(), frame.size() * sizeof(std::uint16_t));
+        std::memcpy(dst, buffers[index].addr, static_cast<std::size_t>(w) * h * 2);
     }
-    spare.push_back(std::move(frame));
+    // The frame is delivered even if the buffer cannot go back (device gone):
+    // the mapping stays valid until close.
+    requeue(index);
     return true;
 }
 

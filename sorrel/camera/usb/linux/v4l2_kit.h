@@ -1,9 +1,13 @@
 // A small V4L2 capture kit: one video node streaming raw 16-bit frames of
 // W x H samples (sent as YUYV, two bytes per sample) into memory-mapped
-// buffers. Its streaming thread only moves finished frames into a short
-// queue of received frames; the oldest is dropped when the queue is full.
-// Frames with the error flag or too few bytes are discarded. After the
-// device disappears (ENODEV) the thread ends and no frame arrives again.
+// buffers. Its streaming thread dequeues finished buffers and keeps their
+// indices in a short queue of received frames, without copying; when the
+// queue is full the oldest (stale) buffer goes back to the driver. `take`
+// copies a frame once, straight from its mapped buffer, and then returns
+// the buffer to the driver. At least one buffer always stays with the
+// driver, so the camera never waits for the reader. Frames with the error
+// flag or too few bytes are discarded. After the device disappears
+// (ENODEV) the thread ends and no frame arrives again.
 #pragma once
 
 #include "camera/usb/linux/sys_api.h"
@@ -26,7 +30,7 @@ class V4l2Kit {
 public:
     static constexpr unsigned kWantedBuffers = 4;
     static constexpr unsigned kMinBuffers = 2;
-    static constexpr std::size_t kQueueDepth = 2;  // received frames kept
+    static constexpr std::size_t kQueueDepth = 2;  // received frames kept (at most buffers - 1)
 
     explicit V4l2Kit(SysApi& sys);
     ~V4l2Kit();
@@ -39,13 +43,14 @@ public:
     Result close();
     // Queues all buffers, starts streaming and the streaming thread.
     Result run();
-    // Ends the thread and stops streaming.
+    // Ends the thread, forgets the received frames and stops streaming.
     Result stop();
     bool isOpen() const { return fd >= 0; }
 
     unsigned waiting();
-    // Copies the oldest received frame (W x H samples) to `dst` or, with a
-    // null `dst`, drops it. False when none waits.
+    // Copies the oldest received frame (W x H samples) from its mapped
+    // buffer to `dst` or, with a null `dst`, drops it; either way the buffer
+    // goes back to the driver. False when none waits.
     bool take(std::uint16_t* dst);
     // Called from the streaming thread after every received frame.
     void setListener(std::function<void()> listener);
@@ -58,6 +63,8 @@ private:
 
     void streamLoop();
     bool receiveOne();  // false: the stream is over
+    bool requeue(unsigned index);  // QBUF; false (logged) on failure
+    std::size_t queueDepth() const;
     void unmapAll();
     Result fail(const char* what);
 
@@ -71,8 +78,9 @@ private:
     bool streaming = false;
 
     std::mutex mtx;
-    std::deque<std::vector<std::uint16_t>> received;
-    std::vector<std::vector<std::uint16_t>> spare;  // recycled frame storage
+    // Indices of dequeued buffers holding received frames, oldest first.
+    // The kit owns these buffers until `take`, a stale drop or `stop`.
+    std::deque<unsigned> received;
     std::function<void()> listener;
 };
 
