@@ -27,7 +27,7 @@ struct ChildReport {
 TEST(RecorderDiskFull, WriteFailureEndsTheRecordingAndEarlierFramesPlay) {
     test::TempDir tmp;
     test::FakeFreeSpace space;  // the file-size limit, not the free-space rule, stops this one
-    auto param = test::recInfo(tmp.path(), 50, 100, 32, 8, 12000);
+    auto param = test::recInfo(tmp.path(), 50, 100, 32, 8, 3000);
     const std::uint64_t frameSize = recfmt::frameRecordSize(param.formats);  // 3456 bytes
     const std::uint64_t limit = 50000;
 

@@ -111,30 +111,22 @@ std::uint32_t playAll(const std::filesystem::path& dir, const std::function<void
     EXPECT_EQ(pl.wakeupPl(0, false, nullptr), Success);
     EXPECT_EQ(pl.startCapture(), Success);
     std::uint32_t frames = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
+        // A blocking wait keeps this consumer from falling behind (the camera
+        // stage would drop frames); a hang ends in the test's time-out.
         unsigned short proc = 0;
         FrameData* frame = nullptr;
-        r = pl.getEvent(proc, &frame, false);
+        r = pl.getEvent(proc, &frame, true);
         if (r == Success) {
             ++frames;
             check(*frame);
             pl.releaseBuf(&frame);
             continue;
         }
-        if (r == EndOfData) {
-            EXPECT_EQ(proc, 0);
-            break;
-        }
-        if (r != NotAvailable) {
+        if (r != EndOfData || proc != 0) {
             ADD_FAILURE() << "error event " << r << " from stage " << proc;
-            break;
         }
-        if (std::chrono::steady_clock::now() > giveUp) {
-            ADD_FAILURE() << "no end of data";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        break;
     }
     PlayBack::PlayTime t{};
     EXPECT_EQ(pl.getCamProperty(CMD_PLAY_TIME, &t), Success);

@@ -33,7 +33,7 @@ std::filesystem::path writeRecording(const Record::RecInfoParam& param, std::uin
 
 // Plays `dir` through PlFw(Playback) in queue mode until its end of data
 // and hands every frame to `check`. Returns the frames received; fails the
-// test when the end does not come within 20 s or an error event arrives.
+// test when an error event arrives.
 std::uint32_t playAll(const std::filesystem::path& dir, const std::function<void(const FrameData&)>& check);
 
 // Whether `frame` holds exactly what fillFrame(index) produces in the

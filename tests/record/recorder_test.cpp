@@ -13,7 +13,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <regex>
 
 namespace qor {
 namespace {
@@ -24,6 +23,19 @@ using test::TempDir;
 
 std::uint64_t frameBytes(std::uint16_t w, std::uint16_t h) {
     return 6 * (std::uint64_t{2} * w * h + 2 * w);
+}
+
+// "Rec_" + 8 digits + "_" + 6 digits.
+bool isRecDirName(const std::string& name) {
+    if (name.size() != 19 || name.compare(0, 4, "Rec_") != 0 || name[12] != '_') {
+        return false;
+    }
+    for (std::size_t i = 4; i < name.size(); ++i) {
+        if (i != 12 && (name[i] < '0' || name[i] > '9')) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::size_t countEntries(const fs::path& dir) {
@@ -42,7 +54,7 @@ TEST(Recorder, RotatesFilesEveryPackingFramesAndEndsOnTheLastFrame) {
         SCOPED_TRACE(c.frames);
         const fs::path rec = test::writeRecording(test::recInfo(tmp.path(), c.frames, c.packing), c.frames);
         ASSERT_FALSE(rec.empty());
-        EXPECT_TRUE(std::regex_match(rec.filename().string(), std::regex(R"(Rec_\d{8}_\d{6})")));
+        EXPECT_TRUE(isRecDirName(rec.filename().string())) << rec;
         EXPECT_EQ(countEntries(rec), c.perFile.size() + 1);
         for (std::size_t k = 0; k < c.perFile.size(); ++k) {
             const fs::path file = rec / recfmt::imgFileName(static_cast<std::uint32_t>(k));
