@@ -62,6 +62,39 @@ bool RawFile::writeAll(const void* data, std::size_t n) {
     return true;
 }
 
+namespace {
+// Drops the first `done` bytes from the buffers of `iov`.
+void advance(iovec*& iov, int& count, std::size_t done) {
+    while (count > 0 && done >= iov->iov_len) {
+        done -= iov->iov_len;
+        ++iov;
+        --count;
+    }
+    if (count > 0) {
+        iov->iov_base = static_cast<std::uint8_t*>(iov->iov_base) + done;
+        iov->iov_len -= done;
+    }
+}
+}  // namespace
+
+bool RawFile::writeAll(iovec* iov, int count) {
+    while (count > 0) {
+        const ssize_t w = ::writev(fd, iov, std::min(count, IOV_MAX));
+        if (w < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
+        advance(iov, count, static_cast<std::size_t>(w));
+    }
+    return true;
+}
+
 bool RawFile::readAll(iovec* iov, int count) {
     while (count > 0) {
         const ssize_t r = ::readv(fd, iov, std::min(count, IOV_MAX));
@@ -74,16 +107,7 @@ bool RawFile::readAll(iovec* iov, int count) {
         if (r == 0) {
             return false;  // end of file before the whole record
         }
-        auto left = static_cast<std::size_t>(r);
-        while (count > 0 && left >= iov->iov_len) {
-            left -= iov->iov_len;
-            ++iov;
-            --count;
-        }
-        if (count > 0) {
-            iov->iov_base = static_cast<std::uint8_t*>(iov->iov_base) + left;
-            iov->iov_len -= left;
-        }
+        advance(iov, count, static_cast<std::size_t>(r));
     }
     return true;
 }

@@ -29,6 +29,10 @@ public:
     // Writes all `n` bytes. False (errno set, e.g. ENOSPC or EFBIG) when
     // fewer could be written; what was written stays in the file.
     bool writeAll(const void* data, std::size_t n);
+    // Writes all bytes of `iov` (gathered from several buffers) with as few
+    // calls as the kernel allows. False (errno set) when not all could be
+    // written; `iov` is consumed.
+    bool writeAll(iovec* iov, int count);
     // Reads exactly the bytes of `iov` (gathered into several buffers) from
     // the current position. False on an error or at the end of the file.
     bool readAll(iovec* iov, int count);
