@@ -1,6 +1,8 @@
 // Recorder throughput: VGA six-plane frames written through Record, against
 // a plain write() loop of the same bytes into files of the same layout on
-// the same file system. Compare the bytes_per_second of the two.
+// the same file system. Compare the median bytes_per_second of the two; run
+// with --benchmark_enable_random_interleaving=true so that both meet the
+// same page-cache and write-back conditions.
 #include "record/disk_space.h"
 #include "record/rec_format.h"
 #include "record/raw_file.h"
@@ -21,8 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr std::uint16_t kW = 640;
 constexpr std::uint16_t kH = 480;
-constexpr std::uint16_t kPacking = 30;
-constexpr int kFrames = 90;  // per run: about 330 MB
+constexpr std::uint16_t kPacking = 10;
+constexpr int kFrames = 30;  // per iteration: about 110 MB
 
 fs::path scratch() {
     std::string pattern = (fs::temp_directory_path() / "sorrel_bench_XXXXXX").string();
@@ -64,8 +66,11 @@ void BM_RecorderWrite(benchmark::State& state) {
     }
     std::uint64_t bytes = 0;
     for (auto _ : state) {
+        // Opening (directory, description) is not part of writing frames.
+        state.PauseTiming();
         Record::Record rec;
         rec.openRec(param);
+        state.ResumeTiming();
         for (int i = 0; i < kFrames; ++i) {
             frame.img[Depth].info.number = static_cast<std::uint32_t>(i);
             benchmark::DoNotOptimize(rec.recFrame(frame));
@@ -80,7 +85,7 @@ void BM_RecorderWrite(benchmark::State& state) {
     setSpaceQuery(nullptr);
     fs::remove_all(dir);
 }
-BENCHMARK(BM_RecorderWrite)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_RecorderWrite)->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(6)->UseRealTime();
 
 // The same bytes: one write() per frame record, a new file every kPacking frames.
 void BM_PlainWrite(benchmark::State& state) {
@@ -90,8 +95,10 @@ void BM_PlainWrite(benchmark::State& state) {
     std::uint64_t bytes = 0;
     int run = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         const fs::path sub = dir / std::to_string(run++);
         fs::create_directory(sub);
+        state.ResumeTiming();
         RawFile file;
         for (int i = 0; i < kFrames; ++i) {
             if (i % kPacking == 0) {
@@ -109,7 +116,7 @@ void BM_PlainWrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     fs::remove_all(dir);
 }
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(6)->UseRealTime();
 
 }  // namespace
 }  // namespace qor
