@@ -91,7 +91,7 @@ BENCHMARK(BM_RecorderWrite)->Unit(benchmark::kMillisecond)->Iterations(8)->Repet
 void BM_PlainWrite(benchmark::State& state) {
     const fs::path dir = scratch();
     const auto param = vgaSixPlanes(dir);
-    const std::vector<std::uint8_t> record(recfmt::frameRecordSize(param.formats), 1);
+    std::vector<std::uint8_t> record(recfmt::frameRecordSize(param.formats), 1);
     std::uint64_t bytes = 0;
     int run = 0;
     for (auto _ : state) {
@@ -105,7 +105,8 @@ void BM_PlainWrite(benchmark::State& state) {
                 file.close();
                 file.openWrite(sub / recfmt::imgFileName(static_cast<std::uint32_t>(i / kPacking)));
             }
-            benchmark::DoNotOptimize(file.writeAll(record.data(), record.size()));
+            iovec whole{record.data(), record.size()};
+            benchmark::DoNotOptimize(file.writeAll(&whole, 1));
         }
         file.close();
         bytes += kFrames * record.size();

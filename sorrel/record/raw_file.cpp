@@ -2,7 +2,6 @@
 #include "record/raw_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,26 +39,6 @@ bool RawFile::close() {
     const int r = ::close(fd);
     fd = -1;
     return r == 0;
-}
-
-bool RawFile::writeAll(const void* data, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (w == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
 }
 
 namespace {
@@ -114,15 +93,6 @@ bool RawFile::readAll(iovec* iov, int count) {
 
 bool RawFile::seek(std::uint64_t offset) {
     return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
-}
-
-bool RawFile::size(std::uint64_t& bytes) const {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        return false;
-    }
-    bytes = static_cast<std::uint64_t>(st.st_size);
-    return true;
 }
 
 }  // namespace qor
