@@ -2,6 +2,8 @@
 
 #include "record/disk_space.h"
 
+#include <sorrel/evt_thread.h>
+
 #include <sorrel/playback.h>
 #include <sorrel/properties.h>
 
@@ -23,6 +25,18 @@ Result fakeQuery(const std::filesystem::path&, std::uint64_t& available) {
     available = fakeAvailable.load();
     return Success;
 }
+
+// A pass-through stage with a deep input queue that never drops: the camera
+// stage in front of it drops only when 60 frames wait, so a test thread that
+// is descheduled for a while still receives every frame.
+class HoldStage : public EvtThread {
+public:
+    ~HoldStage() override { stopWorker(); }
+    std::uint8_t getMaxQueuingFrames() override { return 60; }
+
+protected:
+    bool enableFrameDrop() override { return false; }
+};
 }  // namespace
 
 ImageFormats sixPlaneFormats(std::uint16_t w, std::uint16_t h) {
@@ -108,25 +122,36 @@ std::uint32_t playAll(const std::filesystem::path& dir, const std::function<void
     Result r = Failed;
     PlFw pl(CameraType::Playback, &cfg, r);
     EXPECT_EQ(r, Success);
+    std::shared_ptr<EvtThread> hold = std::make_shared<HoldStage>();
+    unsigned short holdId = 0;
+    EXPECT_EQ(pl.addPlProc(hold, 0, holdId), Success);
     EXPECT_EQ(pl.wakeupPl(0, false, nullptr), Success);
     EXPECT_EQ(pl.startCapture(), Success);
     std::uint32_t frames = 0;
+    bool ended = false;
     for (;;) {
-        // A blocking wait keeps this consumer from falling behind (the camera
-        // stage would drop frames); a hang ends in the test's time-out.
+        // Blocking until the end of data; then the frames still inside the
+        // hold stage: a user event to it returns once every frame queued
+        // before it has gone on to the application.
         unsigned short proc = 0;
         FrameData* frame = nullptr;
-        r = pl.getEvent(proc, &frame, true);
+        r = pl.getEvent(proc, &frame, !ended);
         if (r == Success) {
             ++frames;
             check(*frame);
             pl.releaseBuf(&frame);
             continue;
         }
+        if (ended) {
+            EXPECT_EQ(r, NotAvailable);
+            break;
+        }
         if (r != EndOfData || proc != 0) {
             ADD_FAILURE() << "error event " << r << " from stage " << proc;
+            break;
         }
-        break;
+        ended = true;
+        EXPECT_EQ(pl.notifyEvent(holdId, 0, nullptr), Success);
     }
     PlayBack::PlayTime t{};
     EXPECT_EQ(pl.getCamProperty(CMD_PLAY_TIME, &t), Success);
