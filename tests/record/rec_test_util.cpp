@@ -1,3 +1,4 @@
+// Shared helpers of the recorder and playback tests.
 #include "rec_test_util.h"
 
 #include "record/disk_space.h"
