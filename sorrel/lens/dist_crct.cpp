@@ -19,13 +19,13 @@ constexpr std::uint16_t kInvalidDepth = 0xFFFF;
 // Map value of positions without a source sample: outside every canvas, so
 // the remap writes its border value 0.
 constexpr float kNoSource = -1.0f;
+// Index-table codes of output samples without a plane sample.
+constexpr std::int32_t kFillCode = -1;  // canvas without sensor sample: 0xFFFF (depth) or 0 (IR)
+constexpr std::int32_t kZeroCode = -2;  // beyond the canvas: 0
 
 // Indices of the distortion parameters in LensInfo::dist.
 enum DistIndex { Fx = 0, Fy = 1, Cx = 2, Cy = 3, K1 = 4, K2 = 5, P1 = 6, P2 = 7, K3 = 8 };
 
-cv::Mat viewPlane(const std::uint16_t* data, int width, int height) {
-    return cv::Mat(height, width, CV_16UC1, const_cast<std::uint16_t*>(data));
-}
 }  // namespace
 
 DistCrct::DistCrct() : heights(kLensHeights) {}
@@ -44,7 +44,7 @@ Result DistCrct::setLensPrm(const LensInfo& info, const CamFov& fov) {
         SORREL_LOG("Failed to build maps : %s\n", e.what());
         mapX.release();
         mapY.release();
-        mapFixed.release();
+        lut.clear();
         mapW = mapH = 0;
         lens.sens_w = lens.sens_h = 0;  // no plane fits any more: execute refuses
         return Failed;
@@ -92,10 +92,6 @@ Result DistCrct::createPrm() {
     // The offsets depend on the canvas alone: keep them right also when the
     // model changes while the format stays.
     computeOffsets();
-    // Nearest-neighbour remap rounds every float position to the nearest
-    // integer; rounding once here gives the same samples at lower cost.
-    cv::Mat unused;
-    cv::convertMaps(mapX, mapY, mapFixed, unused, CV_16SC2, true);
     return Success;
 }
 
@@ -145,32 +141,58 @@ void DistCrct::createTableMaps(float cx, float cy) {
 
 void DistCrct::judgeRoi() {
     if (format.pixels == 0) {
+        lut.clear();
         return;
     }
     roi = !(format.width == lens.sens_w && format.height == lens.sens_h);
-    if (roi) {
-        sensorIn = cv::Mat::zeros(lens.sens_h, lens.sens_w, CV_16UC1);
-        sensorOut = cv::Mat::zeros(lens.sens_h, lens.sens_w, CV_16UC1);
-    } else {
-        sensorIn.release();
-        sensorOut.release();
-    }
-    fillInvalid = cv::Mat(mapH, mapW, CV_16UC1, cv::Scalar(kInvalidDepth));
-    fillZero = cv::Mat::zeros(mapH, mapW, CV_16UC1);
-    canvas.create(mapH, mapW, CV_16UC1);
-    canvasOut.create(mapH, mapW, CV_16UC1);
+    buildLut();
 }
 
 bool DistCrct::fitsSensor() const {
-    if (mapFixed.empty() || format.pixels != static_cast<std::uint32_t>(format.width) * format.height) {
+    if (mapX.empty() || format.pixels != static_cast<std::uint32_t>(format.width) * format.height) {
         return false;
     }
-    if (!roi) {
-        return true;
+    const std::uint32_t x = roi ? lens.crop_x : 0;
+    const std::uint32_t y = roi ? lens.crop_y : 0;
+    return x + format.width <= lens.sens_w && y + format.height <= lens.sens_h;
+}
+
+void DistCrct::buildLut() {
+    lut.clear();
+    if (!fitsSensor()) {
+        return;
     }
-    return sensorIn.rows == lens.sens_h && sensorIn.cols == lens.sens_w &&
-           static_cast<std::uint32_t>(lens.crop_x) + format.width <= lens.sens_w &&
-           static_cast<std::uint32_t>(lens.crop_y) + format.height <= lens.sens_h;
+    // The plane as the indices of its samples.
+    cv::Mat plane(format.height, format.width, CV_32SC1);
+    std::int32_t n = 0;
+    for (auto it = plane.begin<std::int32_t>(); it != plane.end<std::int32_t>(); ++it) {
+        *it = n++;
+    }
+    // A cropped plane sits in a sensor canvas at its crop offset.
+    const cv::Rect area(roi ? lens.crop_x : 0, roi ? lens.crop_y : 0, format.width, format.height);
+    cv::Mat sensor = plane;
+    if (roi) {
+        sensor = cv::Mat(lens.sens_h, lens.sens_w, CV_32SC1, cv::Scalar(kFillCode));
+        plane.copyTo(sensor(area));
+    }
+    cv::Mat corrected;
+    if (useTable) {
+        // The sensor area inside the enlarged canvas, corrected, shrunk back
+        // to the sensor size.
+        cv::Mat canvas(mapH, mapW, CV_32SC1, cv::Scalar(kFillCode));
+        sensor.copyTo(canvas(cv::Rect(offX, offY, sensor.cols, sensor.rows)));
+        cv::Mat remapped;
+        cv::remap(canvas, remapped, mapX, mapY, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(kZeroCode));
+        cv::resize(remapped, corrected, sensor.size(), 0.0, 0.0, cv::INTER_NEAREST);
+    } else {
+        cv::remap(sensor, corrected, mapX, mapY, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(kZeroCode));
+    }
+    const cv::Mat out = roi ? corrected(area) : corrected;
+    lut.resize(format.pixels);
+    for (int i = 0; i < out.rows; ++i) {
+        const auto* row = out.ptr<std::int32_t>(i);
+        std::copy(row, row + out.cols, lut.begin() + static_cast<std::ptrdiff_t>(i) * out.cols);
+    }
 }
 
 Result DistCrct::execute(const ImageData& in, bool isDepth, ImageData& out) {
@@ -202,48 +224,32 @@ Result DistCrct::execute(const unsigned short* in, bool isDepth, unsigned short*
 Result DistCrct::correct(const std::uint16_t* in, bool isDepth, std::uint16_t* out) {
     // A plane that does not lie within the sensor (a crop outside it, or a
     // lens record changed under a format of the old sensor) has no place in
-    // the maps.
-    if (!fitsSensor()) {
+    // the maps: no table was built for it.
+    if (lut.size() != format.pixels) {
         SORREL_LOG("Image does not fit the sensor : size={%u,%u} sens={%u,%u} crop={%u,%u}\n", format.width,
                    format.height, lens.sens_w, lens.sens_h, lens.crop_x, lens.crop_y);
         return InvalidArgument;
     }
-    const cv::Mat src = viewPlane(in, format.width, format.height);
-    cv::Mat dst = viewPlane(out, format.width, format.height);
-    if (roi) {
-        executeRoi(src, isDepth, dst);
-    } else {
-        executeNormal(src, isDepth, dst);
+    const std::uint16_t* src = in;
+    if (in < out + format.pixels && out < in + format.pixels) {
+        scratch.assign(in, in + format.pixels);
+        src = scratch.data();
     }
+    gather(src, isDepth, out);
     return Success;
 }
 
-void DistCrct::remapTable(const cv::Mat& in, bool isDepth, cv::Mat& out) {
-    (isDepth ? fillInvalid : fillZero).copyTo(canvas);
-    in.copyTo(canvas(cv::Rect(offX, offY, in.cols, in.rows)));
-    cv::remap(canvas, canvasOut, mapFixed, cv::noArray(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
-    cv::resize(canvasOut, out, out.size(), 0.0, 0.0, cv::INTER_NEAREST);
-}
-
-void DistCrct::executeNormal(const cv::Mat& in, bool isDepth, cv::Mat& out) {
-    if (useTable) {
-        remapTable(in, isDepth, out);
-    } else {
-        cv::remap(in, out, mapFixed, cv::noArray(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
+void DistCrct::gather(const std::uint16_t* in, bool isDepth, std::uint16_t* out) {
+    const std::uint16_t fill = isDepth ? kInvalidDepth : 0;
+    const std::int32_t* l = lut.data();
+    const std::size_t n = lut.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t k = l[i];
+        // Reads a valid address for every entry so that the selection needs
+        // no branch.
+        const std::uint16_t sample = in[k >= 0 ? k : 0];
+        out[i] = k >= 0 ? sample : (k == kFillCode ? fill : 0);
     }
-}
-
-void DistCrct::executeRoi(const cv::Mat& in, bool isDepth, cv::Mat& out) {
-    sensorIn.setTo(cv::Scalar(isDepth ? kInvalidDepth : 0));
-    const cv::Rect area(lens.crop_x, lens.crop_y, in.cols, in.rows);
-    in.copyTo(sensorIn(area));
-    if (useTable) {
-        remapTable(sensorIn, isDepth, sensorOut);
-    } else {
-        cv::remap(sensorIn, sensorOut, mapFixed, cv::noArray(), cv::INTER_NEAREST, cv::BORDER_CONSTANT,
-                  cv::Scalar(0));
-    }
-    sensorOut(area).copyTo(out);
 }
 
 }  // namespace qor

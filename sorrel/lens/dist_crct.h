@@ -1,8 +1,12 @@
 // Lens distortion correction of depth and IR planes.
 //
 // The per-pixel source positions are computed once per lens record into two
-// float maps (and a rounded 16-bit copy that the per-frame remap uses); each
-// plane is then resampled nearest-neighbour, so depth values are never mixed.
+// float maps; each plane is resampled nearest-neighbour through them, so depth
+// values are never mixed. Because nearest-neighbour resampling only selects
+// samples, the whole path of a plane (canvas, remap, shrink, crop) is run once
+// per lens record and format on an image of sample indices; each frame then
+// costs one gather through that index table, with exactly the output the
+// path would give.
 //
 // Two lens models: the 90.00 x 68.00 degree lens is corrected through a table
 // of real versus ideal image heights on a canvas 1.28125 times the sensor in
@@ -24,6 +28,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <vector>
 
 namespace qor {
 
@@ -71,23 +76,22 @@ private:
     // Whether a plane of the format in use lies within the sensor.
     bool fitsSensor() const;
     Result correct(const std::uint16_t* in, bool isDepth, std::uint16_t* out);
-    void executeNormal(const cv::Mat& in, bool isDepth, cv::Mat& out);
-    void executeRoi(const cv::Mat& in, bool isDepth, cv::Mat& out);
-    void remapTable(const cv::Mat& in, bool isDepth, cv::Mat& out);
+    // Runs the correction path on sample indices into `lut`.
+    void buildLut();
+    void gather(const std::uint16_t* in, bool isDepth, std::uint16_t* out);
 
     ImageFormat format;
     LensInfo lens;
     bool useTable = false;
     bool roi = false;
-    cv::Mat mapX;      // CV_32FC1: source column of every output pixel
-    cv::Mat mapY;      // CV_32FC1: source row
-    cv::Mat mapFixed;  // CV_16SC2: mapX/mapY rounded to the nearest pixel (identical output, faster remap)
-    cv::Mat sensorIn;  // CV_16UC1, sens_h x sens_w: canvases for cropped planes
-    cv::Mat sensorOut;
-    cv::Mat fillInvalid;  // CV_16UC1, mapH x mapW, every sample 0xFFFF (depth canvas)
-    cv::Mat fillZero;     // CV_16UC1, mapH x mapW, every sample 0 (IR canvas)
-    cv::Mat canvas;       // work canvases of the table model, mapH x mapW
-    cv::Mat canvasOut;
+    cv::Mat mapX;  // CV_32FC1: source column of every output pixel (canvas or sensor coordinates)
+    cv::Mat mapY;  // CV_32FC1: source row
+    // One entry per output sample of the format in use: the index of its
+    // source sample in the plane, kFillCode where the canvas has no sensor
+    // sample (0xFFFF for depth, 0 for IR), kZeroCode beyond the canvas (0).
+    // Empty while no plane can be corrected.
+    std::vector<std::int32_t> lut;
+    std::vector<std::uint16_t> scratch;  // copy of an input that overlaps its output
     int mapW = 0;  // enlarged canvas size (table model only; 0 otherwise)
     int mapH = 0;
     int offX = 0;  // position of the sensor area inside the enlarged canvas

@@ -128,43 +128,68 @@ Result PcdConv::convert(const unsigned short* depth, Point3d* out, const char* c
     const std::size_t height = format.height;
     const std::size_t firstRow = roi ? cropY : 0;
     const std::size_t firstCol = roi ? cropX : 0;
-    const float ox = origin.x;
-    const float oy = origin.y;
-    const float oz = origin.z;
+    if constexpr (World) {
+        rowX.resize(width);
+        rowY.resize(width);
+        rowZ.resize(width);
+    }
     for (std::size_t i = 0; i < height; ++i) {
         const std::size_t m0 = firstCol + sensW * (i + firstRow);
         const float* rx = coefX.data() + m0;
         const float* ry = coefY.data() + m0;
         const unsigned short* d = depth + i * width;
         Point3d* p = out + i * width;
-        for (std::size_t j = 0; j < width; ++j) {
-            const std::uint16_t raw = d[j];
-            if (!validDepth(raw)) {
-                p[j].attr = kInvalidPoint;
-                continue;
+        if constexpr (World) {
+            worldRow(d, rx, ry, width);
+            for (std::size_t j = 0; j < width; ++j) {
+                const bool valid = validDepth(d[j]);
+                const Point3d old = p[j];
+                p[j] = Point3d{valid ? 0u : kInvalidPoint, valid ? rowX[j] : old.x, valid ? rowY[j] : old.y,
+                               valid ? rowZ[j] : old.z};
             }
-            const float z0 = static_cast<float>(raw);
-            const float x0 = z0 * rx[j];
-            const float y0 = z0 * ry[j];
-            p[j].attr = 0;
-            if constexpr (World) {
-                const float y1 = static_cast<float>(y0 * cosX - z0 * sinX);
-                const float z1 = static_cast<float>(y0 * sinX + z0 * cosX);
-                const float x1 = static_cast<float>(x0 * cosY + z1 * sinY);
-                const float z2 = static_cast<float>(z1 * cosY - x0 * sinY);
-                const float x2 = static_cast<float>(x1 * cosZ - y1 * sinZ);
-                const float y2 = static_cast<float>(x1 * sinZ + y1 * cosZ);
-                p[j].x = ox + x2;
-                p[j].y = oy + y2;
-                p[j].z = oz + z2;
-            } else {
-                p[j].x = x0;
-                p[j].y = y0;
-                p[j].z = z0;
+        } else {
+            // Without branches: an invalid sample rewrites its point's own
+            // coordinates, so only its attr changes.
+            for (std::size_t j = 0; j < width; ++j) {
+                const std::uint16_t raw = d[j];
+                const bool valid = validDepth(raw);
+                const float z0 = static_cast<float>(raw);
+                const Point3d old = p[j];
+                p[j] = Point3d{valid ? 0u : kInvalidPoint, valid ? z0 * rx[j] : old.x, valid ? z0 * ry[j] : old.y,
+                               valid ? z0 : old.z};
             }
         }
     }
     return Success;
+}
+
+// World coordinates of every sample of one row, valid or not, into
+// rowX/rowY/rowZ: a loop without branches over separate arrays, which the
+// compiler turns into vector code. Each step is formed in double and
+// rounded to float. An AVX2 copy (four doubles a step, no fused
+// multiply-add, so the same roundings) is chosen at load time where the
+// processor has it.
+__attribute__((target_clones("avx2", "default"))) void PcdConv::worldRow(const unsigned short* d, const float* rx, const float* ry, std::size_t width) {
+    const double sx = sinX, cx_ = cosX, sy = sinY, cy_ = cosY, sz = sinZ, cz = cosZ;
+    const float ox = origin.x, oy = origin.y, oz = origin.z;
+    float* __restrict wx = rowX.data();
+    float* __restrict wy = rowY.data();
+    float* __restrict wz = rowZ.data();
+    for (std::size_t j = 0; j < width; ++j) {
+        const float z0 = static_cast<float>(d[j]);
+        const double x0 = z0 * rx[j];
+        const double y0 = z0 * ry[j];
+        const double z0d = z0;
+        const double y1 = static_cast<float>(y0 * cx_ - z0d * sx);
+        const double z1 = static_cast<float>(y0 * sx + z0d * cx_);
+        const double x1 = static_cast<float>(x0 * cy_ + z1 * sy);
+        const float z2 = static_cast<float>(z1 * cy_ - x0 * sy);
+        const float x2 = static_cast<float>(x1 * cz - y1 * sz);
+        const float y2 = static_cast<float>(x1 * sz + y1 * cz);
+        wx[j] = ox + x2;
+        wy[j] = oy + y2;
+        wz[j] = oz + z2;
+    }
 }
 
 }  // namespace qor

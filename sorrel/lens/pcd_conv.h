@@ -51,6 +51,7 @@ private:
     bool fitsSensor() const;
     template <bool World>
     Result convert(const unsigned short* depth, Point3d* out, const char* caller);
+    void worldRow(const unsigned short* d, const float* rx, const float* ry, std::size_t width);
 
     ImageFormat format;
     float focal = 0.0f;  // pixels
@@ -65,6 +66,7 @@ private:
     std::uint16_t cropY = 0;
     std::uint16_t sensW = 0;
     std::uint16_t sensH = 0;
+    std::vector<float> rowX, rowY, rowZ;  // world coordinates of one row, before the validity check
 };
 
 }  // namespace qor

@@ -333,6 +333,10 @@ TEST(DistCrct, ExecuteChecksAndFlags) {
     std::vector<std::uint16_t> raw(f.pixels, 0);
     ASSERT_EQ(d.execute(in.data.data(), true, raw.data()), Success);
     EXPECT_EQ(raw, out.data);
+    // Correcting a buffer in place reads the input as it was.
+    std::vector<std::uint16_t> inPlace = in.data;
+    ASSERT_EQ(d.execute(inPlace.data(), true, inPlace.data()), Success);
+    EXPECT_EQ(inPlace, out.data);
 
     // A format without pixels: nothing to do.
     DistCrct empty;

@@ -184,9 +184,12 @@ TEST(PcdConv, SizeAndPointerChecks) {
         EXPECT_NE(text.find("Data buffer is not enough\n"), std::string::npos);
     }
     // Depth plane and point array agree but differ from the format.
-    ImageData small = depthPlane(planeFormat(8, 8), 500);
-    PcdData out = points(64);
-    EXPECT_EQ(p.exeCamCord(small, out), InvalidArgument);
+    {
+        ImageData small = depthPlane(planeFormat(8, 8), 500);
+        PcdData out = points(64);
+        test::LogCapture log;
+        EXPECT_EQ(p.exeCamCord(small, out), InvalidArgument);
+    }
     {
         test::LogCapture log;
         std::vector<Point3d> pts(f.pixels);
