@@ -297,7 +297,9 @@ TEST(DistCrct, CroppedPlaneIsCorrectedInSensorCoordinates) {
 
 TEST(DistCrct, ExecuteChecksAndFlags) {
     const ImageFormat f = planeFormat(64, 48);
-    DistCrct d = configured(makeLens(64, 48, PinholeCoefs{32, 32, 32, 24}), test::kPinholeFov, f);
+    PinholeCoefs c{32, 32, 32, 24};
+    c.k1 = 0.3;
+    DistCrct d = configured(makeLens(64, 48, c), test::kPinholeFov, f);
     ImageData in = patternPlane(f);
     in.info.number = 77;
     in.info.conv_stat = 0x02;
