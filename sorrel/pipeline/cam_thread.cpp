@@ -197,6 +197,12 @@ void CamThread::execute() {
             giveBack(frame);
             break;
         case Timeout:
+            if (!capturing.load()) {
+                // Capture is being stopped: restarting the camera now would
+                // undo the stop.
+                giveBack(frame);
+                break;
+            }
             if (trigger == Slave) {
                 if (++slaveWait == kSlaveWaitMax) {
                     notifyStatus(Timeout);

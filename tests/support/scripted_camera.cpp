@@ -144,6 +144,7 @@ void ScriptedCamera::fillPattern(Frame& frame, std::uint32_t number) {
     clock_gettime(CLOCK_REALTIME, &ts);
     for (std::size_t k = 0; k < kImageKinds; ++k) {
         auto& plane = frame.img[k];
+        plane.info = FrameInfo{};
         plane.info.number = number;
         plane.info.time = TimeStamp{ts.tv_sec, static_cast<std::int32_t>(ts.tv_nsec)};
         plane.info.temperature = static_cast<std::uint16_t>(k);
@@ -191,8 +192,12 @@ Result ScriptedCamera::capture(Frame& frame, std::recursive_mutex&, bool wait) {
     if (script.fillPlanes) {
         fillPattern(frame, number);
     } else {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
         for (auto& plane : frame.img) {
+            plane.info = FrameInfo{};
             plane.info.number = number;
+            plane.info.time = TimeStamp{ts.tv_sec, static_cast<std::int32_t>(ts.tv_nsec)};
         }
     }
     ++delivered;

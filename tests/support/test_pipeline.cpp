@@ -9,8 +9,12 @@ std::shared_ptr<Camera> makeCamera(std::unique_ptr<CameraBase> device) {
     return std::make_shared<Camera>(std::make_unique<Camera::CameraPriv>(std::move(device)));
 }
 
+std::unique_ptr<PlFw::PipeLine> makePipeLineImpl(std::unique_ptr<CameraBase> device, CameraType type) {
+    return std::make_unique<PlFw::PipeLine>(makeCamera(std::move(device)), type);
+}
+
 std::unique_ptr<PlFw> makePipeline(std::unique_ptr<CameraBase> device, CameraType type) {
-    return std::make_unique<PlFw>(std::make_unique<PlFw::PipeLine>(makeCamera(std::move(device)), type));
+    return std::make_unique<PlFw>(makePipeLineImpl(std::move(device), type));
 }
 
 }  // namespace qor::test

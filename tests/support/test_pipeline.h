@@ -16,4 +16,8 @@ std::shared_ptr<Camera> makeCamera(std::unique_ptr<CameraBase> device);
 // A pipeline over `device`; the device stays owned by the pipeline.
 std::unique_ptr<PlFw> makePipeline(std::unique_ptr<CameraBase> device, CameraType type = CameraType::Usb);
 
+// The controller itself, for tests that look inside it (pool size).
+std::unique_ptr<PlFw::PipeLine> makePipeLineImpl(std::unique_ptr<CameraBase> device,
+                                                 CameraType type = CameraType::Usb);
+
 }  // namespace qor::test

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite three times: a normal build, one
+# under AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded
+# tests under ThreadSanitizer. Benchmarks are built (not run) in the first.
+#
+# Usage: bash scripts/test.sh            (from the project root)
+# Build trees go to build/ci-*.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+run_ctest() {
+    local dir=$1
+    shift
+    ctest --test-dir "$dir" --output-on-failure --timeout 600 -j"$jobs" "$@"
+}
+
+echo "=== normal build: tests, benchmarks, packaging ==="
+cmake -S . -B build/ci-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/ci-release -j"$jobs"
+run_ctest build/ci-release
+
+echo "=== AddressSanitizer + UndefinedBehaviorSanitizer ==="
+cmake -S . -B build/ci-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSORREL_SANITIZE=address -DSORREL_BUILD_BENCH=OFF
+cmake --build build/ci-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_ctest build/ci-asan
+
+echo "=== ThreadSanitizer (threaded tests) ==="
+cmake -S . -B build/ci-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSORREL_SANITIZE=thread -DSORREL_BUILD_BENCH=OFF -DSORREL_BUILD_TOOLS=OFF
+cmake --build build/ci-tsan -j"$jobs" --target sorrel_threaded_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build/ci-tsan -L threaded
+
+echo "=== all test runs passed ==="
