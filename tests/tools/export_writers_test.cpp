@@ -1,5 +1,6 @@
 // The export writers, read back with a parser of their own: raw images byte
 // by byte, CSV images line by line, PLY files header and points.
+#include "frame_writer.h"
 #include "image_writers.h"
 #include "ply_writer.h"
 
@@ -172,6 +173,42 @@ TEST_F(ExportWriters, UnwritableTargetFails) {
     EXPECT_EQ(exporter::saveRawImage(missing / "a.raw", &s, 1, 1), Failed);
     EXPECT_EQ(exporter::saveCsvImage(missing / "a.csv", &s, 1, 1), Failed);
     EXPECT_EQ(exporter::savePly(missing / "a.ply", {}), Failed);
+}
+
+TEST_F(ExportWriters, FrameFilesNamedAsInASnapshot) {
+    ImageFormats formats{};
+    Frame frame;
+    for (int k : {Depth, Ir, RawG1, RawG3}) {
+        formats[k].width = 4;
+        formats[k].height = 3;
+        formats[k].pixels = 12;
+        formats[k].bpp = 2;
+        frame.img[k].data.assign(12, static_cast<std::uint16_t>(1000 + k));
+    }
+    frame.pcd.data.assign(12, Point3d{0, 1, 2, 3});
+    frame.pcd.data[4].attr = kInvalidPoint;
+    std::vector<std::string> written;
+    ASSERT_EQ(exporter::saveFrame(dir, frame, formats, {true, true, true}, written), Success);
+    const std::vector<std::string> expected{"DepthImg.raw", "DepthImg.csv", "IrImg.raw", "IrImg.csv",
+                                            "RawImg1.raw",  "RawImg1.csv",  "RawImg3.raw", "RawImg3.csv",
+                                            "PointCloud.ply"};
+    EXPECT_EQ(written, expected);
+    for (const auto& name : expected) {
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+    EXPECT_EQ(fs::file_size(dir / "RawImg3.raw"), 24u);
+    EXPECT_EQ(splitLines(readAll(dir / "IrImg.csv"), "\n")[2], "1001,1001,1001,1001,");
+    EXPECT_EQ(splitLines(readAll(dir / "PointCloud.ply"), "\r\n")[2], "element vertex 11");
+
+    // Binary only, and no point cloud: no PLY file.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    frame.pcd.data.clear();
+    ASSERT_EQ(exporter::saveFrame(dir, frame, formats, {true, false, true}, written), Success);
+    EXPECT_EQ(written, (std::vector<std::string>{"DepthImg.raw", "IrImg.raw", "RawImg1.raw", "RawImg3.raw"}));
+
+    frame.img[Ir].data.pop_back();
+    EXPECT_EQ(exporter::saveFrame(dir, frame, formats, {}, written), InvalidArgument);
 }
 
 }  // namespace
