@@ -13,6 +13,47 @@ constexpr std::size_t kCx = 2;  // indices of the optical centre in LensInfo::di
 constexpr std::size_t kCy = 3;
 
 inline bool validDepth(std::uint16_t d) { return d != 0 && d != 0xFFFF; }
+
+struct WorldPlacement {
+    double sinX, cosX, sinY, cosY, sinZ, cosZ;
+    float ox, oy, oz;  // origin, mm
+};
+
+// World coordinates of every sample of one row, valid or not: a loop without
+// branches over separate arrays, which the compiler turns into vector code.
+// Each step is formed in double and rounded to float.
+__attribute__((always_inline)) inline void worldRowKernel(const WorldPlacement& w, const unsigned short* d,
+                                                          const float* rx, const float* ry, float* __restrict wx,
+                                                          float* __restrict wy, float* __restrict wz,
+                                                          std::size_t width) {
+    for (std::size_t j = 0; j < width; ++j) {
+        const float z0 = static_cast<float>(d[j]);
+        const double x0 = z0 * rx[j];
+        const double y0 = z0 * ry[j];
+        const double z0d = z0;
+        const double y1 = static_cast<float>(y0 * w.cosX - z0d * w.sinX);
+        const double z1 = static_cast<float>(y0 * w.sinX + z0d * w.cosX);
+        const double x1 = static_cast<float>(x0 * w.cosY + z1 * w.sinY);
+        const float z2 = static_cast<float>(z1 * w.cosY - x0 * w.sinY);
+        const float x2 = static_cast<float>(x1 * w.cosZ - y1 * w.sinZ);
+        const float y2 = static_cast<float>(x1 * w.sinZ + y1 * w.cosZ);
+        wx[j] = w.ox + x2;
+        wy[j] = w.oy + y2;
+        wz[j] = w.oz + z2;
+    }
+}
+
+void worldRowBase(const WorldPlacement& w, const unsigned short* d, const float* rx, const float* ry, float* wx,
+                  float* wy, float* wz, std::size_t width) {
+    worldRowKernel(w, d, rx, ry, wx, wy, wz, width);
+}
+
+// Four doubles a step; AVX2 without fused multiply-add keeps every rounding.
+__attribute__((target("avx2"))) void worldRowAvx2(const WorldPlacement& w, const unsigned short* d,
+                                                  const float* rx, const float* ry, float* wx, float* wy, float* wz,
+                                                  std::size_t width) {
+    worldRowKernel(w, d, rx, ry, wx, wy, wz, width);
+}
 }  // namespace
 
 void PcdConv::setLensPrm(const LensInfo& lens) {
@@ -163,32 +204,21 @@ Result PcdConv::convert(const unsigned short* depth, Point3d* out, const char* c
     return Success;
 }
 
-// World coordinates of every sample of one row, valid or not, into
-// rowX/rowY/rowZ: a loop without branches over separate arrays, which the
-// compiler turns into vector code. Each step is formed in double and
-// rounded to float. An AVX2 copy (four doubles a step, no fused
-// multiply-add, so the same roundings) is chosen at load time where the
-// processor has it.
-__attribute__((target_clones("avx2", "default"))) void PcdConv::worldRow(const unsigned short* d, const float* rx, const float* ry, std::size_t width) {
-    const double sx = sinX, cx_ = cosX, sy = sinY, cy_ = cosY, sz = sinZ, cz = cosZ;
-    const float ox = origin.x, oy = origin.y, oz = origin.z;
-    float* __restrict wx = rowX.data();
-    float* __restrict wy = rowY.data();
-    float* __restrict wz = rowZ.data();
-    for (std::size_t j = 0; j < width; ++j) {
-        const float z0 = static_cast<float>(d[j]);
-        const double x0 = z0 * rx[j];
-        const double y0 = z0 * ry[j];
-        const double z0d = z0;
-        const double y1 = static_cast<float>(y0 * cx_ - z0d * sx);
-        const double z1 = static_cast<float>(y0 * sx + z0d * cx_);
-        const double x1 = static_cast<float>(x0 * cy_ + z1 * sy);
-        const float z2 = static_cast<float>(z1 * cy_ - x0 * sy);
-        const float x2 = static_cast<float>(x1 * cz - y1 * sz);
-        const float y2 = static_cast<float>(x1 * sz + y1 * cz);
-        wx[j] = ox + x2;
-        wy[j] = oy + y2;
-        wz[j] = oz + z2;
+void PcdConv::worldRow(const unsigned short* d, const float* rx, const float* ry, std::size_t width) {
+    const WorldPlacement w{sinX,
+                           cosX,
+                           sinY,
+                           cosY,
+                           sinZ,
+                           cosZ,
+                           static_cast<float>(origin.x),
+                           static_cast<float>(origin.y),
+                           static_cast<float>(origin.z)};
+    // Chosen per row: the check reads a flag set at start-up.
+    if (__builtin_cpu_supports("avx2")) {
+        worldRowAvx2(w, d, rx, ry, rowX.data(), rowY.data(), rowZ.data(), width);
+    } else {
+        worldRowBase(w, d, rx, ry, rowX.data(), rowY.data(), rowZ.data(), width);
     }
 }
 
