@@ -75,6 +75,22 @@ void BM_RemapFloatBare(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 
+// The same remap through maps converted once to 16-bit fixed point.
+void BM_RemapFixedBare(benchmark::State& state) {
+    DistCrct d;
+    d.setLensPrm(vgaLens(), fovOf(false));
+    cv::Mat fixedXY, unused;
+    cv::convertMaps(d.mapXf(), d.mapYf(), fixedXY, unused, CV_16SC2, true);
+    const auto in = depthPattern();
+    const cv::Mat src(kH, kW, CV_16UC1, const_cast<std::uint16_t*>(in.data()));
+    cv::Mat dst(kH, kW, CV_16UC1);
+    for (auto _ : state) {
+        cv::remap(src, dst, fixedXY, cv::noArray(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
 // The table model's canvas path written with the float maps: fill copy,
 // plane copy, remap, shrink.
 void BM_TableFloatBare(benchmark::State& state) {
@@ -181,6 +197,7 @@ void BM_LensStageFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RemapFloatBare);
+BENCHMARK(BM_RemapFixedBare);
 BENCHMARK(BM_TableFloatBare);
 BENCHMARK(BM_DistCrct)->ArgName("table")->Arg(0)->Arg(1);
 BENCHMARK(BM_PcdFloor);
