@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace qor {
 
@@ -34,10 +33,7 @@ Result DistCrct::setLensPrm(const LensInfo& info, const CamFov& fov) {
     lens = info;
     useTable = fov.horz == 9000 && fov.vert == 6800;
     try {
-        const Result r = createPrm();
-        if (r != Success) {
-            return r;
-        }
+        createPrm();
         judgeRoi();
     } catch (const std::exception& e) {
         // Only allocation can fail here (a sensor size no memory holds).
@@ -61,7 +57,7 @@ Result DistCrct::setFormat(const ImageFormat& fmt) {
     try {
         judgeRoi();
     } catch (const std::exception& e) {
-        SORREL_LOG("Failed to build canvases : %s\n", e.what());
+        SORREL_LOG("Failed to build the index table : %s\n", e.what());
         format = ImageFormat{};
         return Failed;
     }
@@ -73,7 +69,7 @@ void DistCrct::computeOffsets() {
     offY = (mapH - lens.sens_h) / 2;
 }
 
-Result DistCrct::createPrm() {
+void DistCrct::createPrm() {
     const float fx = convFixed64Float(lens.dist[Fx]);
     const float fy = convFixed64Float(lens.dist[Fy]);
     const float cx = convFixed64Float(lens.dist[Cx]);
@@ -92,7 +88,6 @@ Result DistCrct::createPrm() {
     // The offsets depend on the canvas alone: keep them right also when the
     // model changes while the format stays.
     computeOffsets();
-    return Success;
 }
 
 float DistCrct::realHeight(float ideal) const {

@@ -38,9 +38,9 @@ public:
 
     // Copies the lens record, selects the model (table model for a field of
     // view of exactly 9000 x 6800, 0.01 degree) and builds maps and
-    // canvases. Failed only when the maps cannot be allocated.
+    // the index table. Failed only when they cannot be allocated.
     Result setLensPrm(const LensInfo& lens, const CamFov& fov);
-    // Stores a plane format of a new size and rebuilds the canvases; a format
+    // Stores a plane format of a new size and rebuilds the index table; a format
     // of the size in use changes nothing.
     Result setFormat(const ImageFormat& fmt);
 
@@ -63,13 +63,13 @@ public:
     const cv::Mat& mapYf() const { return mapY; }
 
     // Real image height (mm) for an ideal height F (mm), interpolated in the
-    // height table; F must lie in [0, kMaxIdeal].
+    // height table; F must lie in [0, maxIdeal()].
     float realHeight(float ideal) const;
     // Largest ideal height the table covers, mm.
     float maxIdeal() const { return heights[kHeightRows - 2].ideal; }
 
 private:
-    Result createPrm();
+    void createPrm();
     void createTableMaps(float cx, float cy);
     void judgeRoi();
     void computeOffsets();
