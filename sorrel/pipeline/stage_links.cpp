@@ -1,6 +1,7 @@
 #include "pipeline/stage_links.h"
 
 #include <sorrel/lens_conv_thread.h>
+#include <sorrel/record_thread.h>
 
 namespace qor {
 
@@ -11,8 +12,11 @@ bool pointCloudFlagOf(EvtThread& stage) {
     return lens != nullptr && lens->pointCloudEnabled();
 }
 
-// No record stage class is built into this version of the library yet.
-
-void handCameraTo(EvtThread&, const std::shared_ptr<Camera>&) {}
+// Record stages describe their recordings from the pipeline's camera.
+void handCameraTo(EvtThread& stage, const std::shared_ptr<Camera>& camera) {
+    if (auto* record = dynamic_cast<RecordThread*>(&stage)) {
+        record->setCamera(camera);
+    }
+}
 
 }  // namespace qor

@@ -1,15 +1,13 @@
-// The playback device is not built into this version of the library yet:
-// asking for it reports that no such device is available.
+// Builds the playback device behind a Camera of type Playback.
 #include "camera/device_factory.h"
 
-#include "pipeline/log.h"
+#include "playback/playback_device.h"
 
 namespace qor {
 
-std::unique_ptr<CameraBase> makePlaybackDevice(const void*, Result& result) {
-    SORREL_LOG("Playback support is not available\n");
-    result = NotAvailable;
-    return nullptr;
+std::unique_ptr<CameraBase> makePlaybackDevice(const void* param, Result& result) {
+    result = Success;
+    return std::make_unique<PlayBack::PlayBack>(*static_cast<const PlayBack::ConfigParam*>(param));
 }
 
 }  // namespace qor

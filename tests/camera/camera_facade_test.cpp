@@ -55,6 +55,8 @@ struct StateCase {
     unsigned opens, closes, starts, stops;  // device calls made by the operation
 };
 
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
 class CameraStateTable : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(CameraStateTable, FollowsTheStateTable) {

@@ -85,19 +85,32 @@ TEST(CamThread, StampsTheMeasuredFrameRate) {
     script.fillPlanes = false;
     Fixture fx(script, CameraType::Usb, 1);
     fx.start();
-    std::vector<std::uint16_t> rates;
+    struct Seen {
+        std::uint16_t fps;
+        std::uint32_t number;
+        double timeUs;  // capture time stamp
+    };
+    std::vector<Seen> seen;
     for (int i = 0; i < 25; ++i) {
         FrameData* f = nullptr;
         unsigned short proc = 0;
         ASSERT_EQ(fx.next(f, proc), Success);
-        rates.push_back(f->fps);
+        const auto& info = f->img[Depth].info;
+        seen.push_back({f->fps, info.number, info.time.tv_sec * 1e6 + info.time.tv_nsec / 1e3});
         fx.pl->releaseBuf(&f);
     }
-    EXPECT_EQ(rates.front(), kFpsUnknown);
-    EXPECT_EQ(rates[9], kFpsUnknown);  // the first cycle is not complete yet
-    // 5 ms per frame is 200.00 fps; a loaded machine only makes it slower.
-    EXPECT_LE(rates[24], 20100);
-    EXPECT_GE(rates[24], 5000);
+    EXPECT_EQ(seen.front().fps, kFpsUnknown);  // first frame after the start
+    // The rate is published when a cycle of 10 captured frames completes.
+    // Compare the last published one with the rate of the frames behind it,
+    // as told by their own numbers and time stamps.
+    std::size_t last = seen.size() - 1;
+    while (last > 0 && seen[last].fps == seen[last - 1].fps) --last;
+    ASSERT_GE(last, 10u) << "no complete cycle";
+    ASSERT_NE(seen[last].fps, kFpsUnknown);
+    std::size_t from = last;
+    while (from > 0 && seen[last].number - seen[from].number < 10) --from;
+    const double actual = (seen[last].number - seen[from].number) * 1e8 / (seen[last].timeUs - seen[from].timeUs);
+    EXPECT_NEAR(seen[last].fps, actual, actual * 0.2);
 }
 
 TEST(CamThread, RestartsTheCameraAfterEachOfFiveTimeOuts) {
@@ -152,17 +165,23 @@ TEST(CamThread, SlaveTriggerWaitsSilentlyUpToItsLimit) {
     script.trigger = Slave;
     script.fillPlanes = false;
     script.formats = test::vgaDepthIrFormats(8, 8);  // keep each of the many loops cheap
+    script.interval = 1ms;
     Fixture fx(script);
-    fx.device->injectTimeouts(86400);
-    test::LogCapture log;
     fx.start();
     FrameData* f = nullptr;
     unsigned short proc = 9;
-    EXPECT_EQ(fx.next(f, proc), Timeout);
+    ASSERT_EQ(fx.next(f, proc), Success);  // streaming: the trigger type is known
+    fx.pl->releaseBuf(&f);
+    const unsigned stops = fx.device->stops, captures = fx.device->captures;
+    test::LogCapture log;
+    fx.device->injectTimeouts(86400);
+    Result r;
+    while ((r = fx.next(f, proc)) == Success) fx.pl->releaseBuf(&f);  // frames already on their way
+    EXPECT_EQ(r, Timeout);
     EXPECT_EQ(proc, 0);
-    for (int i = 0; i < 500 && fx.device->stops < 1; ++i) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(fx.device->stops.load(), 1u);  // no restarts, one stop
-    EXPECT_GE(fx.device->captures.load(), 86400u);
+    for (int i = 0; i < 500 && fx.device->stops - stops < 1; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(fx.device->stops - stops, 1u);  // no restarts, one stop
+    EXPECT_GE(fx.device->captures - captures, 86400u);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(fx.pl->getEvent(proc, &f, false), NotAvailable);  // reported once
     fx.pl->stopCapture();

@@ -276,6 +276,10 @@ struct DropCase {
     std::uint32_t firstPassed;  // number of the first frame processed again
 };
 
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << "max" << int(c.maxQueue) << "_backlog" << c.backlog;
+}
+
 class DropRuleTest : public StageTest, public ::testing::WithParamInterface<DropCase> {};
 
 TEST_P(DropRuleTest, DropsDownToTheLowLimitAndMarksTheNextFrame) {
@@ -313,7 +317,11 @@ INSTANTIATE_TEST_SUITE_P(Limits, DropRuleTest,
                          ::testing::Values(DropCase{8, 12, 10},   // low limit 3
                                            DropCase{12, 14, 11},  // low limit 4
                                            DropCase{0, 5, 3},     // 0 means 3; low limit 3
-                                           DropCase{8, 6, 2}));   // never over the maximum: no drop
+                                           DropCase{8, 6, 2}),    // never over the maximum: no drop
+                         [](const auto& info) {
+                             return "max" + std::to_string(info.param.maxQueue) + "_backlog" +
+                                    std::to_string(info.param.backlog);
+                         });
 
 TEST_F(StageTest, ASlowSuccessorMakesTheStageDropUntilItCatchesUp) {
     wire(false, /*nextMaxQueuing=*/3);

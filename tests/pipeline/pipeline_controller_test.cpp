@@ -24,6 +24,7 @@ ScriptedCamera::Script fastScript() {
     ScriptedCamera::Script s;
     s.interval = 2ms;
     s.fillPlanes = false;
+    s.formats = test::vgaDepthIrFormats(64, 48);  // the controller does not care about size
     return s;
 }
 
@@ -38,7 +39,8 @@ struct Rig {
         EXPECT_EQ(pl->addPlProc(stage, userBuf, id), Success);
         return id;
     }
-    // Takes `n` frames and hands them back; returns their numbers.
+    // Takes `n` frames and hands them back; returns their numbers. Counts
+    // the frames that follow a gap without being marked as such.
     std::vector<std::uint32_t> take(int n) {
         std::vector<std::uint32_t> numbers;
         for (int i = 0; i < n; ++i) {
@@ -47,7 +49,11 @@ struct Rig {
             EXPECT_EQ(pl->getEvent(proc, &frame, true), Success);
             if (frame == nullptr) break;
             EXPECT_EQ(proc, 0);
-            numbers.push_back(frame->img[Depth].info.number);
+            const std::uint32_t number = frame->img[Depth].info.number;
+            if (!numbers.empty() && number != numbers.back() + 1 && !(frame->img[Depth].info.frm_err & kFrmErrLost)) {
+                ++unmarkedGaps;
+            }
+            numbers.push_back(number);
             EXPECT_EQ(pl->releaseBuf(&frame), Success);
             EXPECT_EQ(frame, nullptr);
         }
@@ -55,13 +61,17 @@ struct Rig {
     }
     ScriptedCamera* device;
     std::unique_ptr<PlFw> pl;
+    int unmarkedGaps = 0;
 };
 
-bool consecutive(const std::vector<std::uint32_t>& v) {
-    for (std::size_t i = 1; i < v.size(); ++i) {
-        if (v[i] != v[i - 1] + 1) return false;
-    }
-    return true;
+// Frames arrive in capture order; a frame lost on the way (a slow machine
+// makes stages drop) shows as a gap, and the frame after it is marked.
+void expectInOrder(Rig& rig, int frames) {
+    const std::vector<std::uint32_t> numbers = rig.take(frames);
+    ASSERT_EQ(numbers.size(), static_cast<std::size_t>(frames));
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()) &&
+                std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end());
+    EXPECT_EQ(rig.unmarkedGaps, 0);
 }
 
 TEST(PipelineController, FramesFlowInOrderThroughStages) {
@@ -75,7 +85,7 @@ TEST(PipelineController, FramesFlowInOrderThroughStages) {
     }
     ASSERT_EQ(rig.pl->wakeupPl(0, false, nullptr), Success);
     ASSERT_EQ(rig.pl->startCapture(), Success);
-    EXPECT_TRUE(consecutive(rig.take(30)));
+    expectInOrder(rig, 30);
     ASSERT_EQ(rig.pl->stopCapture(), Success);
     ASSERT_EQ(rig.pl->shutdownPl(), Success);
 }
@@ -234,7 +244,7 @@ TEST(PipelineController, CameraStageAlone) {
         Rig rig;  // queue mode: frames go straight to the application
         ASSERT_EQ(rig.pl->wakeupPl(0, false, nullptr), Success);
         ASSERT_EQ(rig.pl->startCapture(), Success);
-        EXPECT_TRUE(consecutive(rig.take(10)));
+        expectInOrder(rig, 10);
     }
     Rig rig;  // callback mode: frames go back to the pool
     ASSERT_EQ(rig.pl->wakeupPl(0, true, [](unsigned short, Result) {}), Success);

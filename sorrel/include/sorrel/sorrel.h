@@ -11,5 +11,7 @@
 #include <sorrel/playback.h>
 #include <sorrel/plfw.h>
 #include <sorrel/properties.h>
+#include <sorrel/record.h>
+#include <sorrel/record_thread.h>
 #include <sorrel/types.h>
 #include <sorrel/version.h>
