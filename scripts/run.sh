@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The main job: builds the project and drives a pipeline.
+# The main job: builds the project, writes a synthetic sample recording and
+# plays it through a playback pipeline with the sorrel tool.
 #
-# For now (until recordings can be written and played) this runs the
-# pipeline benchmark, which pushes frames from a synthetic camera through a
-# pipeline of pass-through stages and prints throughput and latency.
+# Usage: bash scripts/run.sh [directory for the recording]   (default: samples/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j"$jobs"
-build/release/bench/pipeline/pipeline_bench --benchmark_filter='Latency|QueueHop'
+cmake --build build/release -j"$jobs" --target sorrel
+out=${1:-samples}
+mkdir -p "$out"
+rec=$(build/release/tools/sorrel/sorrel sample "$out" --frames 150)
+build/release/tools/sorrel/sorrel info "$rec"
+build/release/tools/sorrel/sorrel play "$rec"
