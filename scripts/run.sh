@@ -10,6 +10,6 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j"$jobs" --target sorrel
 out=${1:-samples}
 mkdir -p "$out"
-rec=$(build/release/tools/sorrel/sorrel sample "$out" --frames 150)
+rec=$(build/release/tools/sorrel/sorrel sample "$out")
 build/release/tools/sorrel/sorrel info "$rec"
 build/release/tools/sorrel/sorrel play "$rec"

@@ -1,12 +1,16 @@
 #include "pipeline/stage_links.h"
 
+#include <sorrel/lens_conv_thread.h>
 #include <sorrel/record_thread.h>
 
 namespace qor {
 
-// No lens or record stage class is built into this version of the library:
-// no stage can produce point clouds or take a camera yet.
-bool pointCloudFlagOf(EvtThread&) { return false; }
+// A stage that only reports the lens kind without being the library's lens
+// stage produces no point clouds.
+bool pointCloudFlagOf(EvtThread& stage) {
+    const auto* lens = dynamic_cast<const LensConvThread*>(&stage);
+    return lens != nullptr && lens->pointCloudEnabled();
+}
 
 // Record stages describe their recordings from the pipeline's camera.
 void handCameraTo(EvtThread& stage, const std::shared_ptr<Camera>& camera) {

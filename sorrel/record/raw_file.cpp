@@ -2,7 +2,6 @@
 #include "record/raw_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,10 +41,24 @@ bool RawFile::close() {
     return r == 0;
 }
 
-bool RawFile::writeAll(const void* data, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
+namespace {
+// Drops the first `done` bytes from the buffers of `iov`.
+void advance(iovec*& iov, int& count, std::size_t done) {
+    while (count > 0 && done >= iov->iov_len) {
+        done -= iov->iov_len;
+        ++iov;
+        --count;
+    }
+    if (count > 0) {
+        iov->iov_base = static_cast<std::uint8_t*>(iov->iov_base) + done;
+        iov->iov_len -= done;
+    }
+}
+}  // namespace
+
+bool RawFile::writeAll(iovec* iov, int count) {
+    while (count > 0) {
+        const ssize_t w = ::writev(fd, iov, std::min(count, IOV_MAX));
         if (w < 0) {
             if (errno == EINTR) {
                 continue;
@@ -56,8 +69,7 @@ bool RawFile::writeAll(const void* data, std::size_t n) {
             errno = EIO;
             return false;
         }
-        p += w;
-        n -= static_cast<std::size_t>(w);
+        advance(iov, count, static_cast<std::size_t>(w));
     }
     return true;
 }
@@ -74,31 +86,13 @@ bool RawFile::readAll(iovec* iov, int count) {
         if (r == 0) {
             return false;  // end of file before the whole record
         }
-        auto left = static_cast<std::size_t>(r);
-        while (count > 0 && left >= iov->iov_len) {
-            left -= iov->iov_len;
-            ++iov;
-            --count;
-        }
-        if (count > 0) {
-            iov->iov_base = static_cast<std::uint8_t*>(iov->iov_base) + left;
-            iov->iov_len -= left;
-        }
+        advance(iov, count, static_cast<std::size_t>(r));
     }
     return true;
 }
 
 bool RawFile::seek(std::uint64_t offset) {
     return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
-}
-
-bool RawFile::size(std::uint64_t& bytes) const {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        return false;
-    }
-    bytes = static_cast<std::uint64_t>(st.st_size);
-    return true;
 }
 
 }  // namespace qor

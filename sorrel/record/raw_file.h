@@ -26,16 +26,16 @@ public:
     bool close();
     bool isOpen() const { return fd >= 0; }
 
-    // Writes all `n` bytes. False (errno set, e.g. ENOSPC or EFBIG) when
-    // fewer could be written; what was written stays in the file.
-    bool writeAll(const void* data, std::size_t n);
+    // Writes all bytes of `iov` (gathered from several buffers) with as few
+    // calls as the kernel allows. False (errno set, e.g. ENOSPC or EFBIG)
+    // when not all could be written; what was written stays in the file.
+    // `iov` is consumed.
+    bool writeAll(iovec* iov, int count);
     // Reads exactly the bytes of `iov` (gathered into several buffers) from
     // the current position. False on an error or at the end of the file.
     bool readAll(iovec* iov, int count);
     // Moves the position to `offset` bytes from the start.
     bool seek(std::uint64_t offset);
-    // Size of the open file, bytes; false on failure.
-    bool size(std::uint64_t& bytes) const;
 
 private:
     int fd = -1;

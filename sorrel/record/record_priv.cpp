@@ -22,7 +22,6 @@ static_assert(std::endian::native == std::endian::little, "samples are stored as
 
 namespace {
 constexpr std::uint64_t kMinFreeBytes = 1000000000;  // space that must stay free after a recording
-constexpr std::uint32_t kFlushFrames = 10;           // frames collected between writes
 }  // namespace
 
 Record::RecordPriv::~RecordPriv() {
@@ -206,9 +205,6 @@ Result Record::RecordPriv::checkDiskCapacity() {
         return Full;
     }
     try {
-        std::vector<std::uint8_t> fresh;
-        fresh.resize(kFlushFrames * frameSize + 1);
-        writeBuf.swap(fresh);
         std::uint16_t widest = 0;
         for (const auto& f : info.formats) {
             if (recfmt::isPresent(f)) {
@@ -220,7 +216,6 @@ Result Record::RecordPriv::checkDiskCapacity() {
         SORREL_LOG("failed allocate memory\n");
         return Failed;
     }
-    buffered = 0;
     return Success;
 }
 
@@ -271,17 +266,11 @@ Result Record::RecordPriv::openFile() {
         SORREL_LOG("image body open failed\n");
         return Failed;
     }
-    buffered = 0;
     return Success;
 }
 
-Result Record::RecordPriv::flushBuffer() {
-    const std::size_t n = buffered;
-    buffered = 0;
-    if (n == 0) {
-        return Success;
-    }
-    if (!image.writeAll(writeBuf.data(), n)) {
+Result Record::RecordPriv::writeRecord(iovec* iov, int count) {
+    if (!image.writeAll(iov, count)) {
         SORREL_LOG("image body write failed : %s : %s\n", imgPath.c_str(), std::strerror(errno));
         return Failed;
     }
@@ -289,20 +278,11 @@ Result Record::RecordPriv::flushBuffer() {
 }
 
 Result Record::RecordPriv::closeFile() {
-    if (!image.isOpen()) {
+    if (!image.isOpen() || image.close()) {
         return Success;
     }
-    Result r = flushBuffer();
-    if (!image.close() && r == Success) {
-        SORREL_LOG("image file close failed : %s : %s\n", imgPath.c_str(), std::strerror(errno));
-        r = Failed;
-    }
-    return r;
-}
-
-void Record::RecordPriv::append(const void* data, std::size_t bytes) {
-    std::memcpy(writeBuf.data() + buffered, data, bytes);
-    buffered += bytes;
+    SORREL_LOG("image file close failed : %s : %s\n", imgPath.c_str(), std::strerror(errno));
+    return Failed;
 }
 
 Result Record::RecordPriv::recFrame(const Frame& frame) {
@@ -322,13 +302,10 @@ Result Record::RecordPriv::recFrame(const Frame& frame) {
         }
         newFile = false;
     }
-    // At most ten frames are collected before a write, so a whole frame
-    // always fits; a failed earlier write may have left less room.
-    if (writeBuf.size() - buffered < frameSize) {
-        if (const Result r = flushBuffer(); r != Success) {
-            return r;
-        }
-    }
+    // One plane record per delivered slot: samples, FrameInfo, zero filler.
+    iovec iov[3 * kImageKinds];
+    std::uint8_t infoBytes[kImageKinds][recfmt::kFrameInfoBytes];
+    int n = 0;
     for (std::size_t k = 0; k < kImageKinds; ++k) {
         const ImageFormat& f = info.formats[k];
         if (!recfmt::isPresent(f)) {
@@ -336,14 +313,22 @@ Result Record::RecordPriv::recFrame(const Frame& frame) {
         }
         const ImageData& plane = frame.img[k];
         if (plane.data.size() < f.pixels) {
+            // The planes before this one still go to the file: the record
+            // stays partial, and playback ignores a trailing partial record.
+            if (n > 0) {
+                writeRecord(iov, n);
+            }
             SORREL_LOG("Image[%zu] buffer is empty\n", k);
             return Empty;
         }
-        append(plane.data.data(), f.size);  // exactly the plane's samples, never more
-        std::uint8_t infoBytes[recfmt::kFrameInfoBytes];
-        recfmt::encodeFrameInfo(plane.info, infoBytes);
-        append(infoBytes, sizeof(infoBytes));
-        append(zeroFiller.data(), fillerLen[k]);
+        recfmt::encodeFrameInfo(plane.info, infoBytes[k]);
+        // Exactly the plane's samples, never more than the format holds.
+        iov[n++] = iovec{const_cast<std::uint16_t*>(plane.data.data()), f.size};
+        iov[n++] = iovec{infoBytes[k], recfmt::kFrameInfoBytes};
+        iov[n++] = iovec{zeroFiller.data(), fillerLen[k]};
+    }
+    if (const Result r = writeRecord(iov, n); r != Success) {
+        return r;
     }
     ++framesWritten;
     if (framesWritten >= info.rec_frames) {
@@ -355,19 +340,13 @@ Result Record::RecordPriv::recFrame(const Frame& frame) {
         framesInFile = 0;
         return closeFile();
     }
-    if (framesInFile % kFlushFrames == 0) {
-        return flushBuffer();
-    }
     return Success;
 }
 
 Result Record::RecordPriv::closeRec() {
     std::lock_guard guard(lock);
-    if (image.isOpen() && closeFile() != Success) {
-        SORREL_LOG("frames still buffered could not be written\n");
-    }
-    buffered = 0;
-    std::vector<std::uint8_t>().swap(writeBuf);
+    closeFile();  // a failure to close changes nothing: every frame was written
+    std::vector<std::uint8_t>().swap(zeroFiller);
     opened = false;
     return Success;
 }

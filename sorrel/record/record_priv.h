@@ -1,5 +1,7 @@
-// The recorder's implementation: one open recording at a time, its image
-// file and the write buffer that collects up to ten frames between writes.
+// The recorder's implementation: one open recording at a time and its image
+// file. Each frame record goes to the file with one gathered write straight
+// from the frame's planes, so every frame that recFrame accepted is in the
+// file when it returns (no copy, nothing left in a user-space buffer).
 #pragma once
 
 #include "record/raw_file.h"
@@ -34,11 +36,10 @@ private:
     Result openRecWOLock();
     Result putRecInfoJson();
     Result openFile();
-    // Writes the collected frames to the image file; Failed (logged) on error.
-    Result flushBuffer();
-    // Flushes and closes the image file.
+    // Writes `count` buffers to the image file; Failed (logged) on error.
+    Result writeRecord(iovec* iov, int count);
+    // Closes the image file.
     Result closeFile();
-    void append(const void* data, std::size_t bytes);
 
     RecInfoParam info;
     std::filesystem::path recDir;        // target / "Rec_%Y%m%d_%H%M%S"
@@ -48,8 +49,6 @@ private:
     std::uint32_t framesWritten = 0;
     RawFile image;
     std::uint64_t frameSize = 0;         // frame record size S, bytes
-    std::vector<std::uint8_t> writeBuf;  // capacity 10 x S + 1
-    std::size_t buffered = 0;            // bytes collected in writeBuf
     std::vector<std::uint8_t> zeroFiller;  // zero bytes for the widest info line
     std::array<std::uint16_t, kImageKinds> fillerLen{};  // per slot: 2 x width - 29 bytes
     bool newFile = true;

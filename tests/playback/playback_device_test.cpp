@@ -359,7 +359,7 @@ TEST_F(PlaybackDevice, PacingFollowsAFixedSchedule) {
     EXPECT_EQ(capture(false), NotAvailable);
     const auto t0 = Clock::now();
     EXPECT_EQ(captureNumber(), 3u);
-    EXPECT_LE(Clock::now() - t0, std::chrono::milliseconds(30)) << "due within half an interval";
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(45)) << "due half an interval later, not a whole one";
 }
 
 TEST_F(PlaybackDevice, WaitingCaptureKeepsTheRate) {

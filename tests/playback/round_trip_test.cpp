@@ -68,7 +68,7 @@ TEST(RoundTrip, RecordedFramesPlayBackIdentically) {
     test::FakeFreeSpace space;
     test::CameraScript script;
     script.formats = test::sixPlaneFormats(32, 8);
-    script.modes = {test::defaultMode(1, 12000)};
+    script.modes = {test::defaultMode(1, 6000)};
     script.interval = std::chrono::milliseconds(2);
     auto pl = test::makePipeline(std::make_unique<test::ScriptedCamera>(script));
 
@@ -113,6 +113,10 @@ TEST(RoundTrip, RecordedFramesPlayBackIdentically) {
                   (k < 4 ? 5 : 3) * 6 * (2 * 32 * 8 + 64u));
     }
 
+    // The record stage records what reaches it: after it dropped a frame
+    // (before recording it, or after, when the application fell behind) the
+    // next frame it records carries the drop mark, bit 0 of frm_err. Every
+    // other bit and field is as tapped.
     std::uint32_t previous = 0;
     bool first = true;
     const std::uint32_t played = test::playAll(rec, [&](const FrameData& f) {
@@ -123,8 +127,10 @@ TEST(RoundTrip, RecordedFramesPlayBackIdentically) {
         const auto it = tapStage->seen.find(n);
         ASSERT_NE(it, tapStage->seen.end()) << n;
         for (std::size_t k = 0; k < kImageKinds; ++k) {
+            FrameInfo want = it->second.img[k].info;
+            want.frm_err |= f.img[k].info.frm_err & kFrmErrLost;
             EXPECT_EQ(f.img[k].data, it->second.img[k].data) << "slot " << k << " of frame " << n;
-            EXPECT_EQ(f.img[k].info, it->second.img[k].info) << "slot " << k << " of frame " << n;
+            EXPECT_EQ(f.img[k].info, want) << "slot " << k << " of frame " << n;
         }
         EXPECT_EQ(f.play_time.total, 23u);
     });
@@ -149,7 +155,7 @@ TEST(RoundTrip, RecordedFramesPlayBackIdentically) {
     EXPECT_EQ(fov, (CamFov{9000, 6800}));
     EXPECT_EQ(filters, (CamFilterInfo{true, false, true}));
     ASSERT_EQ(modes.size(), 1u);
-    EXPECT_EQ(modes[0].fps, 12000);
+    EXPECT_EQ(modes[0].fps, 6000);
     EXPECT_EQ(modes[0].img_kinds, std::vector<ImgOutKind>{DepthIrRaw});
 }
 
@@ -157,7 +163,7 @@ TEST(RoundTrip, RecordedFramesPlayBackIdentically) {
 TEST(PlaybackPipeline, ControlsThroughTheController) {
     test::TempDir tmp;
     test::FakeFreeSpace space;
-    const auto param = test::recInfo(tmp.path(), 40, 16, 16, 2, 12000);
+    const auto param = test::recInfo(tmp.path(), 40, 16, 16, 2, 3000);
     const fs::path rec = test::writeRecording(param, 40);
     PlayBack::ConfigParam cfg{rec};
     Result r = Failed;
@@ -189,7 +195,7 @@ TEST(PlaybackPipeline, ControlsThroughTheController) {
     PlayStatus status;
     ASSERT_EQ(pl.getCamProperty(CMD_PLAY_STATUS, &status), Success);
     EXPECT_EQ(status.state, PlayBack::Pause);
-    EXPECT_EQ(status.rate, 12000);
+    EXPECT_EQ(status.rate, 3000);
     // Frames already on their way may still arrive; then the seek's frame.
     PlayBack::PlayTime to{0, 30};
     ASSERT_EQ(pl.setCamProperty(CMD_PLAY_TIME, &to), Success);

@@ -27,7 +27,7 @@ struct ChildReport {
 TEST(RecorderDiskFull, WriteFailureEndsTheRecordingAndEarlierFramesPlay) {
     test::TempDir tmp;
     test::FakeFreeSpace space;  // the file-size limit, not the free-space rule, stops this one
-    auto param = test::recInfo(tmp.path(), 50, 100, 32, 8, 12000);
+    auto param = test::recInfo(tmp.path(), 50, 100, 32, 8, 3000);
     const std::uint64_t frameSize = recfmt::frameRecordSize(param.formats);  // 3456 bytes
     const std::uint64_t limit = 50000;
 
@@ -65,10 +65,10 @@ TEST(RecorderDiskFull, WriteFailureEndsTheRecordingAndEarlierFramesPlay) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    // Frames are written ten at a time: the second write (frames 10-19) hits
-    // the limit, so the 20th frame reports the failure.
+    // Each frame is written when it is recorded: the 15th frame hits the
+    // limit part-way and reports the failure; the 14 before it are whole.
     EXPECT_EQ(report.result, Failed);
-    EXPECT_EQ(report.failedAt, 19);
+    EXPECT_EQ(report.failedAt, 14);
 
     std::vector<fs::path> recs(fs::directory_iterator(tmp.path()), fs::directory_iterator());
     ASSERT_EQ(recs.size(), 1u);

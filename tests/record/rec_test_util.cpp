@@ -1,6 +1,9 @@
+// Shared helpers of the recorder and playback tests.
 #include "rec_test_util.h"
 
 #include "record/disk_space.h"
+
+#include <sorrel/evt_thread.h>
 
 #include <sorrel/playback.h>
 #include <sorrel/properties.h>
@@ -23,6 +26,18 @@ Result fakeQuery(const std::filesystem::path&, std::uint64_t& available) {
     available = fakeAvailable.load();
     return Success;
 }
+
+// A pass-through stage with a deep input queue that never drops: the camera
+// stage in front of it drops only when 60 frames wait, so a test thread that
+// is descheduled for a while still receives every frame.
+class HoldStage : public EvtThread {
+public:
+    ~HoldStage() override { stopWorker(); }
+    std::uint8_t getMaxQueuingFrames() override { return 60; }
+
+protected:
+    bool enableFrameDrop() override { return false; }
+};
 }  // namespace
 
 ImageFormats sixPlaneFormats(std::uint16_t w, std::uint16_t h) {
@@ -108,33 +123,36 @@ std::uint32_t playAll(const std::filesystem::path& dir, const std::function<void
     Result r = Failed;
     PlFw pl(CameraType::Playback, &cfg, r);
     EXPECT_EQ(r, Success);
+    std::shared_ptr<EvtThread> hold = std::make_shared<HoldStage>();
+    unsigned short holdId = 0;
+    EXPECT_EQ(pl.addPlProc(hold, 0, holdId), Success);
     EXPECT_EQ(pl.wakeupPl(0, false, nullptr), Success);
     EXPECT_EQ(pl.startCapture(), Success);
     std::uint32_t frames = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool ended = false;
     for (;;) {
+        // Blocking until the end of data; then the frames still inside the
+        // hold stage: a user event to it returns once every frame queued
+        // before it has gone on to the application.
         unsigned short proc = 0;
         FrameData* frame = nullptr;
-        r = pl.getEvent(proc, &frame, false);
+        r = pl.getEvent(proc, &frame, !ended);
         if (r == Success) {
             ++frames;
             check(*frame);
             pl.releaseBuf(&frame);
             continue;
         }
-        if (r == EndOfData) {
-            EXPECT_EQ(proc, 0);
+        if (ended) {
+            EXPECT_EQ(r, NotAvailable);
             break;
         }
-        if (r != NotAvailable) {
+        if (r != EndOfData || proc != 0) {
             ADD_FAILURE() << "error event " << r << " from stage " << proc;
             break;
         }
-        if (std::chrono::steady_clock::now() > giveUp) {
-            ADD_FAILURE() << "no end of data";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ended = true;
+        EXPECT_EQ(pl.notifyEvent(holdId, 0, nullptr), Success);
     }
     PlayBack::PlayTime t{};
     EXPECT_EQ(pl.getCamProperty(CMD_PLAY_TIME, &t), Success);

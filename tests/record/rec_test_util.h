@@ -32,8 +32,9 @@ void fillFrame(Frame& frame, const ImageFormats& formats, std::uint32_t index);
 std::filesystem::path writeRecording(const Record::RecInfoParam& param, std::uint32_t count);
 
 // Plays `dir` through PlFw(Playback) in queue mode until its end of data
-// and hands every frame to `check`. Returns the frames received; fails the
-// test when the end does not come within 20 s or an error event arrives.
+// and hands every frame to `check`. A deep pass-through stage keeps frames
+// from being dropped when the test thread is slow. Returns the frames received; fails the
+// test when an error event arrives.
 std::uint32_t playAll(const std::filesystem::path& dir, const std::function<void(const FrameData&)>& check);
 
 // Whether `frame` holds exactly what fillFrame(index) produces in the

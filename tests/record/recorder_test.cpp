@@ -2,10 +2,13 @@
 // description it writes.
 #include "log_capture.h"
 #include "rec_test_util.h"
+#include "scripted_camera.h"
+#include "test_pipeline.h"
 
 #include "record/disk_space.h"
 #include "record/rec_format.h"
 
+#include <sorrel/camera.h>
 #include <sorrel/record.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <regex>
 
 namespace qor {
 namespace {
@@ -24,6 +26,19 @@ using test::TempDir;
 
 std::uint64_t frameBytes(std::uint16_t w, std::uint16_t h) {
     return 6 * (std::uint64_t{2} * w * h + 2 * w);
+}
+
+// "Rec_" + 8 digits + "_" + 6 digits.
+bool isRecDirName(const std::string& name) {
+    if (name.size() != 19 || name.compare(0, 4, "Rec_") != 0 || name[12] != '_') {
+        return false;
+    }
+    for (std::size_t i = 4; i < name.size(); ++i) {
+        if (i != 12 && (name[i] < '0' || name[i] > '9')) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::size_t countEntries(const fs::path& dir) {
@@ -42,7 +57,7 @@ TEST(Recorder, RotatesFilesEveryPackingFramesAndEndsOnTheLastFrame) {
         SCOPED_TRACE(c.frames);
         const fs::path rec = test::writeRecording(test::recInfo(tmp.path(), c.frames, c.packing), c.frames);
         ASSERT_FALSE(rec.empty());
-        EXPECT_TRUE(std::regex_match(rec.filename().string(), std::regex(R"(Rec_\d{8}_\d{6})")));
+        EXPECT_TRUE(isRecDirName(rec.filename().string())) << rec;
         EXPECT_EQ(countEntries(rec), c.perFile.size() + 1);
         for (std::size_t k = 0; k < c.perFile.size(); ++k) {
             const fs::path file = rec / recfmt::imgFileName(static_cast<std::uint32_t>(k));
@@ -158,6 +173,45 @@ TEST(Recorder, RefusesBadOpenings) {
         EXPECT_NE(log.text().find(c.message), std::string::npos);
     }
     EXPECT_EQ(countEntries(tmp.path()), 1u) << "no recording directory was created";
+}
+
+// Starting from a live camera: the description comes from its properties.
+TEST(Recorder, OpensFromACamera) {
+    TempDir tmp;
+    FakeFreeSpace space;
+    test::CameraScript script;
+    script.formats = test::sixPlaneFormats(32, 8);
+    script.modes = {test::defaultMode(1, 3000), test::defaultMode(2, 1500)};
+    script.mode = 2;
+    auto camera = test::makeCamera(std::make_unique<test::ScriptedCamera>(script));
+    ASSERT_EQ(camera->openDevice(0), Success);
+    Record::ConfigParam param{tmp.path(), 3, 2, camera.get(), true, false, true, false};
+    Record::Record rec;
+    ASSERT_EQ(rec.openRec(param), Success);
+    rec.closeRec();
+    const std::string json = test::readFile(rec.recordDirectory() / "RecInfo.json");
+    EXPECT_NE(json.find("\"fps\": \"1500\""), std::string::npos) << "the current mode";
+    EXPECT_NE(json.find("\"cam_dist\": \"1\""), std::string::npos) << "the recorder's flag";
+    EXPECT_NE(json.find("\"cam_bil_filt\": \"1\""), std::string::npos);
+    EXPECT_NE(json.find("\"horz\": \"9000\""), std::string::npos);
+    fs::remove_all(rec.recordDirectory());
+
+    {
+        param.camera = nullptr;
+        test::LogCapture log;
+        EXPECT_EQ(rec.openRec(param), InvalidArgument);
+        EXPECT_NE(log.text().find("Camera object is nullptr\n"), std::string::npos);
+    }
+    // A current mode missing from the list: refused after the directory
+    // was made, which stays behind empty.
+    script.mode = 9;
+    auto odd = test::makeCamera(std::make_unique<test::ScriptedCamera>(script));
+    ASSERT_EQ(odd->openDevice(0), Success);
+    param.camera = odd.get();
+    test::LogCapture log;
+    EXPECT_EQ(rec.openRec(param), Failed);
+    EXPECT_NE(log.text().find("Invalid mode id : 9\n"), std::string::npos);
+    EXPECT_EQ(countEntries(rec.recordDirectory()), 0u);
 }
 
 TEST(Recorder, StateRules) {

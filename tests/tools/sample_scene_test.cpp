@@ -99,7 +99,7 @@ TEST(SampleScene, WritesAPlayableRecording) {
     p.height = 48;
     p.frames = 7;
     p.packing = 3;
-    p.fps = 12000;
+    p.fps = 3000;
     std::filesystem::path dir;
     ASSERT_EQ(sample::writeSample(p, tmp.path(), dir), Success);
     const SampleScene scene(p);

@@ -1,3 +1,4 @@
+// Writes a recording of the synthetic scene through the public recorder.
 #include "sample_writer.h"
 
 namespace qor::sample {

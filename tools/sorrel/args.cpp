@@ -1,3 +1,4 @@
+// Option parsing, number parsing and the one-line error reports of the tool.
 #include "args.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Reads what the tool shows of a recording through a playback Camera.
 #include "recording_summary.h"
 
 #include <sorrel/camera.h>

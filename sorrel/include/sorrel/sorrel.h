@@ -5,6 +5,8 @@
 #include <sorrel/camera.h>
 #include <sorrel/camera_base.h>
 #include <sorrel/evt_thread.h>
+#include <sorrel/lens_conv.h>
+#include <sorrel/lens_conv_thread.h>
 #include <sorrel/msg_que.h>
 #include <sorrel/playback.h>
 #include <sorrel/plfw.h>

@@ -1,0 +1,250 @@
+#include "lens/dist_crct.h"
+
+#include "lens/fixed_point.h"
+#include "lens/pinhole_maps.h"
+#include "pipeline/log.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qor {
+
+namespace {
+constexpr float kCanvasScale = 1.28125f;  // enlarged canvas per sensor size
+constexpr float kPixelPitchMm = 0.0056f;  // sensor pixel pitch, 5.6 um
+constexpr std::uint16_t kInvalidDepth = 0xFFFF;
+// Map value of positions without a source sample: outside every canvas, so
+// the remap writes its border value 0.
+constexpr float kNoSource = -1.0f;
+// Index-table codes of output samples without a plane sample.
+constexpr std::int32_t kFillCode = -1;  // canvas without sensor sample: 0xFFFF (depth) or 0 (IR)
+constexpr std::int32_t kZeroCode = -2;  // beyond the canvas: 0
+
+// Indices of the distortion parameters in LensInfo::dist.
+enum DistIndex { Fx = 0, Fy = 1, Cx = 2, Cy = 3, K1 = 4, K2 = 5, P1 = 6, P2 = 7, K3 = 8 };
+
+}  // namespace
+
+DistCrct::DistCrct() : heights(kLensHeights) {}
+
+Result DistCrct::setLensPrm(const LensInfo& info, const CamFov& fov) {
+    lens = info;
+    useTable = fov.horz == 9000 && fov.vert == 6800;
+    try {
+        createPrm();
+        judgeRoi();
+    } catch (const std::exception& e) {
+        // Only allocation can fail here (a sensor size no memory holds).
+        SORREL_LOG("Failed to build maps : %s\n", e.what());
+        mapX.release();
+        mapY.release();
+        lut.clear();
+        mapW = mapH = 0;
+        lens.sens_w = lens.sens_h = 0;  // no plane fits any more: execute refuses
+        return Failed;
+    }
+    return Success;
+}
+
+Result DistCrct::setFormat(const ImageFormat& fmt) {
+    if (fmt.width == format.width && fmt.height == format.height) {
+        return Success;
+    }
+    format = fmt;
+    computeOffsets();
+    try {
+        judgeRoi();
+    } catch (const std::exception& e) {
+        SORREL_LOG("Failed to build the index table : %s\n", e.what());
+        format = ImageFormat{};
+        return Failed;
+    }
+    return Success;
+}
+
+void DistCrct::computeOffsets() {
+    offX = (mapW - lens.sens_w) / 2;
+    offY = (mapH - lens.sens_h) / 2;
+}
+
+void DistCrct::createPrm() {
+    const float fx = convFixed64Float(lens.dist[Fx]);
+    const float fy = convFixed64Float(lens.dist[Fy]);
+    const float cx = convFixed64Float(lens.dist[Cx]);
+    const float cy = convFixed64Float(lens.dist[Cy]);
+    if (useTable) {
+        mapW = static_cast<int>(static_cast<float>(lens.sens_w) * kCanvasScale);
+        mapH = static_cast<int>(static_cast<float>(lens.sens_h) * kCanvasScale);
+        createTableMaps(cx, cy);
+    } else {
+        mapW = mapH = 0;
+        const PinholeLens model{fx, fy, cx, cy, convFixed64Float(lens.dist[K1]), convFixed64Float(lens.dist[K2]),
+                                convFixed64Float(lens.dist[P1]), convFixed64Float(lens.dist[P2]),
+                                convFixed64Float(lens.dist[K3])};
+        buildPinholeMaps(model, lens.sens_w, lens.sens_h, mapX, mapY);
+    }
+    // The offsets depend on the canvas alone: keep them right also when the
+    // model changes while the format stays.
+    computeOffsets();
+}
+
+float DistCrct::realHeight(float ideal) const {
+    // The first row k >= 1 whose successor reaches F; rows 1..99 ascend
+    // strictly in `ideal`, so a binary search finds the same row as a scan.
+    const auto first = heights.begin() + 2;
+    const auto last = heights.begin() + (kHeightRows - 1);
+    const auto next = std::partition_point(first, last, [ideal](const HeightRow& row) { return row.ideal < ideal; });
+    const std::size_t k = static_cast<std::size_t>(next - heights.begin()) - 1;
+    const HeightRow& lo = heights[k];
+    const HeightRow& hi = heights[k + 1];
+    const float slope = (hi.real - lo.real) / (hi.ideal - lo.ideal);
+    return slope * ideal + (lo.real - slope * lo.ideal);
+}
+
+void DistCrct::createTableMaps(float cx, float cy) {
+    const float cX = static_cast<float>(mapW - lens.sens_w) * 0.5f + cx;
+    const float cY = static_cast<float>(mapH - lens.sens_h) * 0.5f + cy;
+    const float limit = maxIdeal();
+    mapX = cv::Mat::zeros(mapH, mapW, CV_32FC1);
+    mapY = cv::Mat::zeros(mapH, mapW, CV_32FC1);
+    for (int i = 0; i < mapH; ++i) {
+        auto* rowX = mapX.ptr<float>(i);
+        auto* rowY = mapY.ptr<float>(i);
+        const float fi = static_cast<float>(i);
+        const float dy = fi - cY;
+        for (int j = 0; j < mapW; ++j) {
+            const float fj = static_cast<float>(j);
+            const float dx = fj - cX;
+            const double r = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+            const float f = static_cast<float>(r) * kPixelPitchMm;
+            if (f > limit) {
+                // Beyond the table the lens has no known real height.
+                rowX[j] = kNoSource;
+                rowY[j] = kNoSource;
+                continue;
+            }
+            // At the optical centre itself the ratio A / F has no value; the
+            // centre maps onto itself.
+            const float s = f > 0.0f ? realHeight(f) / f - 1.0f : 0.0f;
+            rowX[j] = dx * s + fj;
+            rowY[j] = dy * s + fi;
+        }
+    }
+}
+
+void DistCrct::judgeRoi() {
+    if (format.pixels == 0) {
+        lut.clear();
+        return;
+    }
+    roi = !(format.width == lens.sens_w && format.height == lens.sens_h);
+    buildLut();
+}
+
+bool DistCrct::fitsSensor() const {
+    if (mapX.empty() || format.pixels != static_cast<std::uint32_t>(format.width) * format.height) {
+        return false;
+    }
+    const std::uint32_t x = roi ? lens.crop_x : 0;
+    const std::uint32_t y = roi ? lens.crop_y : 0;
+    return x + format.width <= lens.sens_w && y + format.height <= lens.sens_h;
+}
+
+void DistCrct::buildLut() {
+    lut.clear();
+    if (!fitsSensor()) {
+        return;
+    }
+    // The plane as the indices of its samples.
+    cv::Mat plane(format.height, format.width, CV_32SC1);
+    std::int32_t n = 0;
+    for (auto it = plane.begin<std::int32_t>(); it != plane.end<std::int32_t>(); ++it) {
+        *it = n++;
+    }
+    // A cropped plane sits in a sensor canvas at its crop offset.
+    const cv::Rect area(roi ? lens.crop_x : 0, roi ? lens.crop_y : 0, format.width, format.height);
+    cv::Mat sensor = plane;
+    if (roi) {
+        sensor = cv::Mat(lens.sens_h, lens.sens_w, CV_32SC1, cv::Scalar(kFillCode));
+        plane.copyTo(sensor(area));
+    }
+    cv::Mat corrected;
+    if (useTable) {
+        // The sensor area inside the enlarged canvas, corrected, shrunk back
+        // to the sensor size.
+        cv::Mat canvas(mapH, mapW, CV_32SC1, cv::Scalar(kFillCode));
+        sensor.copyTo(canvas(cv::Rect(offX, offY, sensor.cols, sensor.rows)));
+        cv::Mat remapped;
+        cv::remap(canvas, remapped, mapX, mapY, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(kZeroCode));
+        cv::resize(remapped, corrected, sensor.size(), 0.0, 0.0, cv::INTER_NEAREST);
+    } else {
+        cv::remap(sensor, corrected, mapX, mapY, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(kZeroCode));
+    }
+    const cv::Mat out = roi ? corrected(area) : corrected;
+    lut.resize(format.pixels);
+    for (int i = 0; i < out.rows; ++i) {
+        const auto* row = out.ptr<std::int32_t>(i);
+        std::copy(row, row + out.cols, lut.begin() + static_cast<std::ptrdiff_t>(i) * out.cols);
+    }
+}
+
+Result DistCrct::execute(const ImageData& in, bool isDepth, ImageData& out) {
+    if (in.data.size() != format.pixels || out.data.size() != format.pixels) {
+        SORREL_LOG("Data is empty\n");
+        return InvalidArgument;
+    }
+    if (format.pixels == 0) {
+        return Success;
+    }
+    const Result r = correct(in.data.data(), isDepth, out.data.data());
+    if (r == Success) {
+        out.info.conv_stat |= kConvStatDistCorrected;
+    }
+    return r;
+}
+
+Result DistCrct::execute(const unsigned short* in, bool isDepth, unsigned short* out) {
+    if (in == nullptr || out == nullptr) {
+        SORREL_LOG("Data is empty\n");
+        return InvalidArgument;
+    }
+    if (format.pixels == 0) {
+        return Success;
+    }
+    return correct(in, isDepth, out);
+}
+
+Result DistCrct::correct(const std::uint16_t* in, bool isDepth, std::uint16_t* out) {
+    // A plane that does not lie within the sensor (a crop outside it, or a
+    // lens record changed under a format of the old sensor) has no place in
+    // the maps: no table was built for it.
+    if (lut.size() != format.pixels) {
+        SORREL_LOG("Image does not fit the sensor : size={%u,%u} sens={%u,%u} crop={%u,%u}\n", format.width,
+                   format.height, lens.sens_w, lens.sens_h, lens.crop_x, lens.crop_y);
+        return InvalidArgument;
+    }
+    const std::uint16_t* src = in;
+    if (in < out + format.pixels && out < in + format.pixels) {
+        scratch.assign(in, in + format.pixels);
+        src = scratch.data();
+    }
+    gather(src, isDepth, out);
+    return Success;
+}
+
+void DistCrct::gather(const std::uint16_t* in, bool isDepth, std::uint16_t* out) {
+    const std::uint16_t fill = isDepth ? kInvalidDepth : 0;
+    const std::int32_t* l = lut.data();
+    const std::size_t n = lut.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t k = l[i];
+        // Reads a valid address for every entry so that the selection needs
+        // no branch.
+        const std::uint16_t sample = in[k >= 0 ? k : 0];
+        out[i] = k >= 0 ? sample : (k == kFillCode ? fill : 0);
+    }
+}
+
+}  // namespace qor

@@ -1,0 +1,210 @@
+// Point-cloud conversion: ray factors, camera and world coordinates with
+// their roundings, invalid samples, the crop offset and the checks.
+#include "lens/pcd_conv.h"
+#include "lens_fixture.h"
+#include "log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qor {
+namespace {
+
+using test::makeLens;
+using test::PinholeCoefs;
+using test::planeFormat;
+
+PcdConv configured(const LensInfo& lens, const ImageFormat& f) {
+    PcdConv p;
+    p.setLensPrm(lens);
+    p.setFormat(f);
+    return p;
+}
+
+ImageData depthPlane(const ImageFormat& f, std::uint16_t fill) {
+    ImageData d;
+    d.resize(f);
+    std::fill(d.data.begin(), d.data.end(), fill);
+    return d;
+}
+
+PcdData points(std::size_t n) {
+    PcdData p;
+    p.data.assign(n, Point3d{});
+    return p;
+}
+
+TEST(PcdConv, CameraCoordinatesOfTheExamples) {
+    const ImageFormat f = planeFormat(640, 480);
+    PcdConv p = configured(makeLens(640, 480, PinholeCoefs{}, 500), f);
+    EXPECT_EQ(p.focalLength(), 500.0f);
+    ImageData depth = depthPlane(f, 1000);
+    struct Case {
+        int row, col;
+        std::uint16_t d;
+        std::uint32_t attr;
+        float x, y, z;
+    };
+    const Case cases[] = {
+        {240, 420, 1000, 0, 200, 0, 1000},
+        {140, 320, 1000, 0, 0, 200, 1000},
+        {0, 0, 1, 0, -0.64f, 0.48f, 1},
+        {479, 639, 0xFFFE, 0, (639 - 320) / 500.0f * 65534.0f, (240 - 479) / 500.0f * 65534.0f, 65534},
+        {10, 10, 0, kInvalidPoint, 7, 8, 9},
+        {10, 11, 0xFFFF, kInvalidPoint, 7, 8, 9},
+    };
+    PcdData out = points(f.pixels);
+    for (const auto& c : cases) {
+        depth.data[c.row * 640 + c.col] = c.d;
+        out.data[c.row * 640 + c.col] = Point3d{123, 7, 8, 9};  // invalid points keep x, y, z
+    }
+    depth.info.number = 42;
+    out.attr_kind = kAttrIr;
+    ASSERT_EQ(p.exeCamCord(depth, out), Success);
+    EXPECT_EQ(out.info.number, 42u);
+    EXPECT_EQ(out.attr_kind, kAttrNone);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
+        const Point3d& pt = out.data[c.row * 640 + c.col];
+        EXPECT_EQ(pt.attr, c.attr);
+        EXPECT_FLOAT_EQ(pt.x, c.x);
+        EXPECT_FLOAT_EQ(pt.y, c.y);
+        EXPECT_FLOAT_EQ(pt.z, c.z);
+    }
+    // The raw form gives the same points.
+    std::vector<Point3d> raw(f.pixels);
+    ASSERT_EQ(p.exeCamCord(depth.data.data(), raw.data()), Success);
+    for (std::size_t n = 0; n < raw.size(); n += 997) {
+        EXPECT_EQ(raw[n].attr, out.data[n].attr);
+        EXPECT_EQ(raw[n].x, out.data[n].x);
+    }
+}
+
+// World coordinates against the rotation written out in double with the
+// same single-precision roundings of each step.
+TEST(PcdConv, WorldCoordinates) {
+    const ImageFormat f = planeFormat(64, 48);
+    PcdConv p = configured(makeLens(64, 48, PinholeCoefs{40, 40, 32, 24}, 40), f);
+    ImageData depth = depthPlane(f, 0);
+    depth.data[0] = 0xFFFF;
+    for (std::size_t n = 1; n < depth.data.size(); ++n) {
+        depth.data[n] = static_cast<std::uint16_t>(300 + n * 13);
+    }
+    PcdData cam = points(f.pixels);
+    ASSERT_EQ(p.exeCamCord(depth, cam), Success);
+
+    // Before any placement every sine and cosine is 0: valid points
+    // collapse onto the origin (zero).
+    PcdData world = points(f.pixels);
+    ASSERT_EQ(p.exeWldCord(depth, world), Success);
+    EXPECT_EQ(world.data[5].x, 0.0f);
+    EXPECT_EQ(world.data[5].z, 0.0f);
+
+    const PosOrgRotation placements[] = {
+        {{10, -20, 30}, {0, 0, 0}},
+        {{0, 0, 0}, {0, 0, 90}},
+        {{-5, 7, 1000}, {12.5f, -33.0f, 71.25f}},
+    };
+    for (const auto& pos : placements) {
+        SCOPED_TRACE(testing::Message() << pos.rotation.x << " " << pos.rotation.y << " " << pos.rotation.z);
+        p.setPosOrgRotation(pos);
+        ASSERT_EQ(p.exeWldCord(depth, world), Success);
+        const double k = 0.017453292519943295;
+        const double sx = std::sin(pos.rotation.x * k), cx = std::cos(pos.rotation.x * k);
+        const double sy = std::sin(pos.rotation.y * k), cy = std::cos(pos.rotation.y * k);
+        const double sz = std::sin(pos.rotation.z * k), cz = std::cos(pos.rotation.z * k);
+        EXPECT_EQ(world.data[0].attr, kInvalidPoint);
+        for (std::size_t n = 1; n < depth.data.size(); ++n) {
+            const Point3d& c = cam.data[n];
+            const float y1 = static_cast<float>(c.y * cx - c.z * sx);
+            const float z1 = static_cast<float>(c.y * sx + c.z * cx);
+            const float x1 = static_cast<float>(c.x * cy + z1 * sy);
+            const float z2 = static_cast<float>(z1 * cy - c.x * sy);
+            const float x2 = static_cast<float>(x1 * cz - y1 * sz);
+            const float y2 = static_cast<float>(x1 * sz + y1 * cz);
+            ASSERT_EQ(world.data[n].attr, 0u);
+            ASSERT_EQ(world.data[n].x, static_cast<float>(pos.origin.x) + x2) << n;
+            ASSERT_EQ(world.data[n].y, static_cast<float>(pos.origin.y) + y2) << n;
+            ASSERT_EQ(world.data[n].z, static_cast<float>(pos.origin.z) + z2) << n;
+        }
+    }
+
+    // The examples: a pure shift, and 90 degrees about z.
+    p.setPosOrgRotation({{10, -20, 30}, {0, 0, 0}});
+    ASSERT_EQ(p.exeWldCord(depth, world), Success);
+    EXPECT_FLOAT_EQ(world.data[9].x, cam.data[9].x + 10);
+    EXPECT_FLOAT_EQ(world.data[9].y, cam.data[9].y - 20);
+    EXPECT_FLOAT_EQ(world.data[9].z, cam.data[9].z + 30);
+    // Camera (1, 0, 5): the pixel one focal length / depth right of centre.
+    PcdConv unit = configured(makeLens(64, 48, PinholeCoefs{40, 40, 32, 24}, 40), f);
+    unit.setPosOrgRotation({{0, 0, 0}, {0, 0, 90}});
+    ImageData one = depthPlane(f, 0);
+    one.data[24 * 64 + 40] = 5;  // (40 - 32) / 40 x 5 = 1
+    PcdData rotated = points(f.pixels);
+    ASSERT_EQ(unit.exeWldCord(one, rotated), Success);
+    const Point3d& q = rotated.data[24 * 64 + 40];
+    EXPECT_NEAR(q.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(q.y, 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(q.z, 5.0f);
+}
+
+TEST(PcdConv, CroppedPlaneUsesSensorRaysAtItsOffset) {
+    LensInfo lens = makeLens(64, 48, PinholeCoefs{40, 40, 30.5, 20.25}, 40);
+    lens.crop_x = 8;
+    lens.crop_y = 4;
+    const ImageFormat crop = planeFormat(20, 10);
+    PcdConv p = configured(lens, crop);
+    ASSERT_EQ(p.rayX().size(), 64u * 48u);
+    ImageData depth = depthPlane(crop, 800);
+    PcdData out = points(crop.pixels);
+    ASSERT_EQ(p.exeCamCord(depth, out), Success);
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 20; ++j) {
+            const float rx = (static_cast<float>(j + 8) - 30.5f) / 40.0f;
+            const float ry = (20.25f - static_cast<float>(i + 4)) / 40.0f;
+            ASSERT_EQ(out.data[i * 20 + j].x, 800.0f * rx) << i << "," << j;
+            ASSERT_EQ(out.data[i * 20 + j].y, 800.0f * ry) << i << "," << j;
+        }
+    }
+}
+
+TEST(PcdConv, SizeAndPointerChecks) {
+    const ImageFormat f = planeFormat(64, 48);
+    PcdConv p = configured(makeLens(64, 48, PinholeCoefs{40, 40, 32, 24}, 40), f);
+    ImageData depth = depthPlane(f, 500);
+    for (std::size_t n : {std::size_t{64 * 48 - 1}, std::size_t{64 * 48 + 1}}) {
+        PcdData out = points(n);
+        test::LogCapture log;
+        EXPECT_EQ(p.exeCamCord(depth, out), InvalidArgument);
+        EXPECT_EQ(p.exeWldCord(depth, out), InvalidArgument);
+        const std::string text = log.text();
+        EXPECT_NE(text.find("exeCamCord:"), std::string::npos);
+        EXPECT_NE(text.find("exeWldCord:"), std::string::npos);
+        EXPECT_NE(text.find("Data buffer is not enough\n"), std::string::npos);
+    }
+    // Depth plane and point array agree but differ from the format.
+    {
+        ImageData small = depthPlane(planeFormat(8, 8), 500);
+        PcdData out = points(64);
+        test::LogCapture log;
+        EXPECT_EQ(p.exeCamCord(small, out), InvalidArgument);
+    }
+    {
+        test::LogCapture log;
+        std::vector<Point3d> pts(f.pixels);
+        EXPECT_EQ(p.exeCamCord(nullptr, pts.data()), InvalidArgument);
+        EXPECT_EQ(p.exeWldCord(depth.data.data(), nullptr), InvalidArgument);
+        EXPECT_EQ(log.text(), "");
+    }
+    // No format: nothing to do.
+    PcdConv empty;
+    empty.setLensPrm(makeLens(64, 48, PinholeCoefs{40, 40, 32, 24}, 40));
+    ImageData none;
+    PcdData nothing;
+    EXPECT_EQ(empty.exeCamCord(none, nothing), Success);
+    EXPECT_EQ(empty.exeWldCord(nullptr, nullptr), InvalidArgument);
+}
+
+}  // namespace
+}  // namespace qor

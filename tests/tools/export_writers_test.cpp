@@ -1,0 +1,215 @@
+// The export writers, read back with a parser of their own: raw images byte
+// by byte, CSV images line by line, PLY files header and points.
+#include "frame_writer.h"
+#include "image_writers.h"
+#include "ply_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace qor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Splits on `eol`, requiring the text to end with it.
+std::vector<std::string> splitLines(const std::string& text, const std::string& eol) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t next = text.find(eol, pos);
+        if (next == std::string::npos) {
+            ADD_FAILURE() << "unterminated last line";
+            break;
+        }
+        lines.push_back(text.substr(pos, next - pos));
+        pos = next + eol.size();
+    }
+    return lines;
+}
+
+class ExportWriters : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("sorrel_export_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(ExportWriters, RawImageIsLittleEndianRowByRow) {
+    const std::vector<std::uint16_t> samples{0x0102, 0xFFFF, 0, 0xA0B0, 7, 0x8000};
+    ASSERT_EQ(exporter::saveRawImage(dir / "img.raw", samples.data(), 3, 2), Success);
+    const std::string bytes = readAll(dir / "img.raw");
+    ASSERT_EQ(bytes.size(), 12u);
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        const unsigned lo = static_cast<unsigned char>(bytes[2 * n]);
+        const unsigned hi = static_cast<unsigned char>(bytes[2 * n + 1]);
+        EXPECT_EQ(lo | hi << 8, samples[n]) << n;
+    }
+}
+
+TEST_F(ExportWriters, CsvImageReadsBack) {
+    const std::uint16_t w = 640, h = 480;
+    std::vector<std::uint16_t> samples(w * h);
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        samples[n] = static_cast<std::uint16_t>(n * 37);
+    }
+    samples[0] = 0xFFFF;
+    samples[1] = 0;
+    ASSERT_EQ(exporter::saveCsvImage(dir / "img.csv", samples.data(), w, h), Success);
+    const std::string text = readAll(dir / "img.csv");
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    const auto lines = splitLines(text, "\n");
+    ASSERT_EQ(lines.size(), h);
+    for (std::size_t i = 0; i < h; ++i) {
+        const std::string& line = lines[i];
+        ASSERT_FALSE(line.empty());
+        ASSERT_EQ(line.back(), ',') << "row " << i;
+        std::size_t pos = 0, j = 0;
+        while (pos < line.size()) {
+            const std::size_t comma = line.find(',', pos);
+            const std::string field = line.substr(pos, comma - pos);
+            ASSERT_FALSE(field.empty());
+            ASSERT_EQ(field.find_first_not_of("0123456789"), std::string::npos) << field;
+            ASSERT_LT(j, w);
+            ASSERT_EQ(std::stoul(field), samples[i * w + j]) << "row " << i << " col " << j;
+            ++j;
+            pos = comma + 1;
+        }
+        ASSERT_EQ(j, w);
+    }
+    EXPECT_EQ(lines[0].substr(0, 8), "65535,0,");
+}
+
+TEST_F(ExportWriters, PlyReadsBack) {
+    const std::vector<exporter::PlyPoint> points{
+        {1.5f, -2.25f, -1234.5f, 255, 0, 17},
+        {0.0f, 0.0f, 0.0f, 0, 0, 0},
+        {123.456789f, -0.000004f, 987.654321f, 1, 2, 3},
+        {-32768.0f, 65535.0f, 4000.0f, 128, 64, 32},
+    };
+    ASSERT_EQ(exporter::savePly(dir / "PointCloud.ply", points), Success);
+    const auto lines = splitLines(readAll(dir / "PointCloud.ply"), "\r\n");
+    const std::vector<std::string> header{"ply",
+                                          "format ascii 1.0",
+                                          "element vertex 4",
+                                          "property float x",
+                                          "property float y",
+                                          "property float z",
+                                          "property uchar red",
+                                          "property uchar green",
+                                          "property uchar blue",
+                                          "end_header"};
+    ASSERT_EQ(lines.size(), header.size() + points.size());
+    for (std::size_t k = 0; k < header.size(); ++k) {
+        EXPECT_EQ(lines[k], header[k]);
+    }
+    for (std::size_t n = 0; n < points.size(); ++n) {
+        const std::string& line = lines[header.size() + n];
+        EXPECT_EQ(line.find("  "), std::string::npos);
+        std::istringstream fields(line);
+        std::string x, y, z;
+        int r = -1, g = -1, b = -1;
+        fields >> x >> y >> z >> r >> g >> b;
+        ASSERT_TRUE(fields) << line;
+        std::string rest;
+        EXPECT_FALSE(fields >> rest);
+        for (const std::string* f : {&x, &y, &z}) {
+            const std::size_t dot = f->find('.');
+            ASSERT_NE(dot, std::string::npos) << *f;
+            EXPECT_EQ(f->size() - dot - 1, 5u) << *f;  // five decimals
+        }
+        const exporter::PlyPoint& p = points[n];
+        EXPECT_NEAR(std::strtod(x.c_str(), nullptr), p.x, 5e-6 + std::fabs(p.x) * 1e-7);
+        EXPECT_NEAR(std::strtod(y.c_str(), nullptr), p.y, 5e-6 + std::fabs(p.y) * 1e-7);
+        EXPECT_NEAR(std::strtod(z.c_str(), nullptr), -p.z, 5e-6 + std::fabs(p.z) * 1e-7);
+        EXPECT_EQ(r, p.red);
+        EXPECT_EQ(g, p.green);
+        EXPECT_EQ(b, p.blue);
+    }
+    EXPECT_EQ(lines[10], "1.50000 -2.25000 1234.50000 255 0 17");
+}
+
+TEST_F(ExportWriters, PlyPointsFromAFramePointCloud) {
+    PcdData pcd;
+    pcd.data = {Point3d{0, 1, 2, 3}, Point3d{kInvalidPoint, 9, 9, 9}, Point3d{0, 4, 5, 6}};
+    auto pts = exporter::plyPointsFrom(pcd);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(pts[1].x, 4.0f);
+    EXPECT_EQ(pts[1].z, 6.0f);
+    EXPECT_EQ(pts[0].red, 255);
+
+    pcd.attr_kind = kAttrIr;
+    pcd.data[0].attr = 100;
+    pcd.data[2].attr = 400;
+    pts = exporter::plyPointsFrom(pcd);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(pts[0].green, 63);
+    EXPECT_EQ(pts[1].blue, 255);
+}
+
+TEST_F(ExportWriters, UnwritableTargetFails) {
+    const std::uint16_t s = 1;
+    const fs::path missing = dir / "no" / "such" / "dir";
+    EXPECT_EQ(exporter::saveRawImage(missing / "a.raw", &s, 1, 1), Failed);
+    EXPECT_EQ(exporter::saveCsvImage(missing / "a.csv", &s, 1, 1), Failed);
+    EXPECT_EQ(exporter::savePly(missing / "a.ply", {}), Failed);
+}
+
+TEST_F(ExportWriters, FrameFilesNamedAsInASnapshot) {
+    ImageFormats formats{};
+    Frame frame;
+    for (int k : {Depth, Ir, RawG1, RawG3}) {
+        formats[k].width = 4;
+        formats[k].height = 3;
+        formats[k].pixels = 12;
+        formats[k].bpp = 2;
+        frame.img[k].data.assign(12, static_cast<std::uint16_t>(1000 + k));
+    }
+    frame.pcd.data.assign(12, Point3d{0, 1, 2, 3});
+    frame.pcd.data[4].attr = kInvalidPoint;
+    std::vector<std::string> written;
+    ASSERT_EQ(exporter::saveFrame(dir, frame, formats, {true, true, true}, written), Success);
+    const std::vector<std::string> expected{"DepthImg.raw", "DepthImg.csv", "IrImg.raw", "IrImg.csv",
+                                            "RawImg1.raw",  "RawImg1.csv",  "RawImg3.raw", "RawImg3.csv",
+                                            "PointCloud.ply"};
+    EXPECT_EQ(written, expected);
+    for (const auto& name : expected) {
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+    EXPECT_EQ(fs::file_size(dir / "RawImg3.raw"), 24u);
+    EXPECT_EQ(splitLines(readAll(dir / "IrImg.csv"), "\n")[2], "1001,1001,1001,1001,");
+    EXPECT_EQ(splitLines(readAll(dir / "PointCloud.ply"), "\r\n")[2], "element vertex 11");
+
+    // Binary only, and no point cloud: no PLY file.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    frame.pcd.data.clear();
+    ASSERT_EQ(exporter::saveFrame(dir, frame, formats, {true, false, true}, written), Success);
+    EXPECT_EQ(written, (std::vector<std::string>{"DepthImg.raw", "IrImg.raw", "RawImg1.raw", "RawImg3.raw"}));
+
+    frame.img[Ir].data.pop_back();
+    EXPECT_EQ(exporter::saveFrame(dir, frame, formats, {}, written), InvalidArgument);
+}
+
+}  // namespace
+}  // namespace qor
