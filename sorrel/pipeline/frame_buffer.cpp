@@ -96,35 +96,25 @@ Result FrameBuffer::resize(const ImageFormats& formats, bool withPcd) {
 }
 
 Result FrameBuffer::addUserBuf(std::uint16_t id, std::size_t size) {
-    std::unique_lock lock(mtx);
-    waitClearingLocked(lock);
-    if (!usedList.empty()) {
-        lock.unlock();
-        SORREL_LOG("Buffer is using\n");
-        return InvalidState;
-    }
-    for (auto& f : freeList) {
-        const Result r = f->addUserBuf(id, size);
-        if (r != Success) {
-            SORREL_LOG("Failed to add user Buffer, ID:%u size:%zu : ret = %d\n", id, size, r);
-            return r;
-        }
-    }
-    return Success;
+    return applyToFreeFrames(__func__, &FrameDataInternal::addUserBuf, id, size);
 }
 
 Result FrameBuffer::resizeUserBuf(std::uint16_t id, std::size_t size) {
+    return applyToFreeFrames(__func__, &FrameDataInternal::resizeUserBuf, id, size);
+}
+
+Result FrameBuffer::applyToFreeFrames(const char* caller, UserBufOp op, std::uint16_t id, std::size_t size) {
     std::unique_lock lock(mtx);
     waitClearingLocked(lock);
     if (!usedList.empty()) {
         lock.unlock();
-        SORREL_LOG("Buffer is using\n");
+        logError(caller, __LINE__, "Buffer is using\n");
         return InvalidState;
     }
     for (auto& f : freeList) {
-        const Result r = f->resizeUserBuf(id, size);
+        const Result r = (f.get()->*op)(id, size);
         if (r != Success) {
-            SORREL_LOG("Failed to add user Buffer, ID:%u size:%zu : ret = %d\n", id, size, r);
+            logError(caller, __LINE__, "Failed to add user Buffer, ID:%u size:%zu : ret = %d\n", id, size, r);
             return r;
         }
     }

@@ -54,7 +54,12 @@ public:
 private:
     using List = std::list<std::shared_ptr<FrameDataInternal>>;
 
+    using UserBufOp = Result (FrameDataInternal::*)(std::uint16_t, std::size_t);
+
     static List::iterator find(List& list, const FrameData* frame);
+    // Runs `op` on every free frame while none is lent out; reports under
+    // the name of `caller`.
+    Result applyToFreeFrames(const char* caller, UserBufOp op, std::uint16_t id, std::size_t size);
     // Waits until no frame is being cleared outside the lock.
     void waitClearingLocked(std::unique_lock<std::mutex>& lock);
 
