@@ -29,9 +29,11 @@ Result writePly(std::ostream& out, const std::vector<PlyPoint>& points) {
         }
     }
     // A float in fixed notation has at most 39 integer digits, a sign, the
-    // point and 5 decimals.
-    char buf[3 * 48 + 3 * 4 + 2];
-    char* const end = buf + sizeof(buf);
+    // point and 5 decimals: a line needs at most 3 x 46 + 3 x 4 + 2 bytes.
+    // Each conversion is bounded by `end`; the separators and the line end
+    // written after a conversion use the slack behind it.
+    char buf[3 * 48 + 3 * 4 + 2 + 16];
+    char* const end = buf + sizeof(buf) - 16;
     for (const PlyPoint& pt : points) {
         char* p = putFixed(buf, end, pt.x);
         *p++ = ' ';
