@@ -29,9 +29,9 @@ void BM_CaptureToApplicationVgaDepthIr(benchmark::State& state) {
     camera->setClock(emu::Emulator::Clock::Manual);
     camera->setStaticPattern(true);  // the emulator's own rendering is not measured
     emu::FakeKernel kernel;
-    emu::FakeCameraSpec spec;
-    spec.emulator = camera;
-    kernel.addCamera(spec);
+    emu::FakeCameraSetup setup;
+    setup.emulator = camera;
+    kernel.addCamera(setup);
     setUsbPlatformMaker([&kernel] {
         return UsbPlatform{std::make_unique<CtrlLinux>(kernel, emu::FakeKernel::kSysfs, emu::FakeKernel::kDev),
                            std::make_unique<CapLinux>(kernel, emu::FakeKernel::kDev)};

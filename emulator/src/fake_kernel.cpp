@@ -59,40 +59,40 @@ FakeKernel::FakeKernel() = default;
 
 FakeKernel::~FakeKernel() {
     for (auto& [num, n] : nodes) {
-        if (n.spec.emulator) {
-            n.spec.emulator->setFrameListener(nullptr);
+        if (n.setup.emulator) {
+            n.setup.emulator->setFrameListener(nullptr);
         }
     }
 }
 
-void FakeKernel::addCamera(FakeCameraSpec spec) {
-    if (spec.emulator) {
+void FakeKernel::addCamera(FakeCameraSetup setup) {
+    if (setup.emulator) {
         // Wake a poll at once when the camera sends a frame.
-        spec.emulator->setFrameListener([this] {
+        setup.emulator->setFrameListener([this] {
             { std::lock_guard wake(mtx); }
             changed.notify_all();
         });
     }
     std::lock_guard lock(mtx);
     const std::string usbDir = "/fake/sys/devices/usb1/1-" + std::to_string(++usbCount);
-    if (spec.idVendor.empty()) spec.idVendor = hex4(usb::kVendorId);
-    if (spec.idProduct.empty()) spec.idProduct = hex4(usb::kProductId);
-    if (spec.descriptors.empty()) {
+    if (setup.idVendor.empty()) setup.idVendor = hex4(usb::kVendorId);
+    if (setup.idProduct.empty()) setup.idProduct = hex4(usb::kProductId);
+    if (setup.descriptors.empty()) {
         uvc::Guid guid{};
         uvc::parseGuid(usb::kXuGuid, guid);
-        spec.descriptors = uvcDescriptorBlob(guid, spec.unitId, spec.controlsMask);
+        setup.descriptors = uvcDescriptorBlob(guid, setup.unitId, setup.controlsMask);
     }
-    sysFiles[usbDir + "/product"] = spec.product + "\n";
-    sysFiles[usbDir + "/idVendor"] = spec.idVendor + "\n";
-    sysFiles[usbDir + "/idProduct"] = spec.idProduct + "\n";
-    sysFiles[usbDir + "/descriptors"] = spec.descriptors;
+    sysFiles[usbDir + "/product"] = setup.product + "\n";
+    sysFiles[usbDir + "/idVendor"] = setup.idVendor + "\n";
+    sysFiles[usbDir + "/idProduct"] = setup.idProduct + "\n";
+    sysFiles[usbDir + "/descriptors"] = setup.descriptors;
     Node n;
-    n.spec = spec;
+    n.setup = setup;
     n.usbDir = usbDir;
-    nodes[spec.node] = n;
-    if (spec.withMetadata) {
+    nodes[setup.node] = n;
+    if (setup.withMetadata) {
         n.capture = false;
-        nodes[spec.node + 1] = n;
+        nodes[setup.node + 1] = n;
     }
 }
 
@@ -135,7 +135,7 @@ bool FakeKernel::drained(unsigned node) const {
         return false;
     }
     const Node& n = it->second;
-    const bool cameraEmpty = !n.spec.emulator || n.spec.emulator->framesWaiting() == 0;
+    const bool cameraEmpty = !n.setup.emulator || n.setup.emulator->framesWaiting() == 0;
     // Asleep in poll: the reader has finished handling its last DQBUF.
     return n.streaming && n.done.empty() && cameraEmpty && n.pollers > 0;
 }
@@ -172,8 +172,8 @@ int FakeKernel::open(const char* path, int) {
 }
 
 void FakeKernel::stopStream(Node& n) {
-    if (n.streaming && n.spec.emulator) {
-        n.spec.emulator->stopStream();
+    if (n.streaming && n.setup.emulator) {
+        n.setup.emulator->stopStream();
     }
     n.streaming = false;
     n.queued.clear();
@@ -197,11 +197,11 @@ int FakeKernel::close(int fd) {
 
 int FakeKernel::uvcQuery(Node& n, void* arg) {
     auto* q = static_cast<uvc_xu_control_query*>(arg);
-    if (q->unit != n.spec.unitId || q->selector < 1 || q->selector > 6 ||
-        (n.spec.controlsMask & (1u << (q->selector - 1))) == 0) {
+    if (q->unit != n.setup.unitId || q->selector < 1 || q->selector > 6 ||
+        (n.setup.controlsMask & (1u << (q->selector - 1))) == 0) {
         return fail(ENOENT);
     }
-    const std::uint16_t size = n.spec.controlSizes[q->selector];
+    const std::uint16_t size = n.setup.controlSizes[q->selector];
     if (q->query == UVC_GET_LEN) {
         if (q->size != 2) return fail(EINVAL);
         q->data[0] = static_cast<std::uint8_t>(size);
@@ -211,10 +211,10 @@ int FakeKernel::uvcQuery(Node& n, void* arg) {
     if (q->size != size) {
         return fail(ENOBUFS);
     }
-    if (!n.spec.emulator) {
+    if (!n.setup.emulator) {
         return fail(EPIPE);  // a camera that stalls every request
     }
-    FirmwareModel& fw = n.spec.emulator->firmware();
+    FirmwareModel& fw = n.setup.emulator->firmware();
     XferStatus s = XferStatus::NoControl;
     if (q->query == UVC_SET_CUR) {
         s = fw.setCur(q->selector, q->data, q->size);
@@ -232,13 +232,13 @@ int FakeKernel::uvcQuery(Node& n, void* arg) {
 }
 
 void FakeKernel::pump(Node& n) {
-    if (!n.streaming || !n.spec.emulator) {
+    if (!n.streaming || !n.setup.emulator) {
         return;
     }
-    while (!n.queued.empty() && n.spec.emulator->framesWaiting() > 0) {
+    while (!n.queued.empty() && n.setup.emulator->framesWaiting() > 0) {
         const unsigned idx = n.queued.front();
         n.queued.pop_front();
-        n.spec.emulator->takeFrame(n.buffers[idx].data());
+        n.setup.emulator->takeFrame(n.buffers[idx].data());
         Done d{idx, static_cast<std::uint32_t>(n.width * n.height * 2), 0};
         if (spoil == 1) d.flags = V4L2_BUF_FLAG_ERROR;
         if (spoil == 2) d.bytesused /= 2;
@@ -271,7 +271,7 @@ int FakeKernel::videoIoctl(Node& n, int fd, unsigned long request, void* arg) {
         if (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fail(EINVAL);
         if (n.streaming || (n.owner >= 0 && n.owner != fd)) return fail(EBUSY);
         // The camera sends exactly one size: that of its current mode and kind.
-        const RawStream s(n.spec.emulator ? n.spec.emulator->streamConfig() : StreamConfig{});
+        const RawStream s(n.setup.emulator ? n.setup.emulator->streamConfig() : StreamConfig{});
         f->fmt.pix.width = s.width();
         f->fmt.pix.height = s.height();
         f->fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
@@ -332,7 +332,7 @@ int FakeKernel::videoIoctl(Node& n, int fd, unsigned long request, void* arg) {
     case VIDIOC_STREAMON:
         if (n.buffers.empty()) return fail(EINVAL);
         if (!n.streaming) {
-            if (!n.spec.emulator || !n.spec.emulator->startStream(n.width, n.height)) return fail(EIO);
+            if (!n.setup.emulator || !n.setup.emulator->startStream(n.width, n.height)) return fail(EIO);
             n.streaming = true;
         }
         return 0;

@@ -27,7 +27,7 @@
 
 namespace qor::emu {
 
-struct FakeCameraSpec {
+struct FakeCameraSetup {
     unsigned node = 0;                     // /dev/videoN; the metadata node is N + 1
     bool withMetadata = true;
     std::string product = "R42K";          // sysfs "product" (a line feed is added)
@@ -52,7 +52,7 @@ public:
     static constexpr const char* kSysfs = "/fake/sys/class/video4linux";
     static constexpr const char* kDev = "/fake/dev";
 
-    void addCamera(FakeCameraSpec spec);
+    void addCamera(FakeCameraSetup setup);
     // The camera at `node` disappears.
     void unplug(unsigned node);
     // The next finished frame carries the error flag, or too few bytes.
@@ -87,7 +87,7 @@ private:
         std::uint32_t flags;
     };
     struct Node {
-        FakeCameraSpec spec;
+        FakeCameraSetup setup;
         bool capture = true;  // false: the metadata node
         std::string usbDir;
         bool gone = false;

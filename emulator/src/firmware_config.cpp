@@ -8,7 +8,7 @@ FirmwareConfig defaultConfig() {
         c.identity.dist[i] = 0x0102030405060700ull + i;
     }
 
-    ModeSpec vga;
+    EmulatedMode vga;
     vga.id = 0;
     vga.description = "VGA 30fps";
     vga.range_calib = 3;
@@ -30,7 +30,7 @@ FirmwareConfig defaultConfig() {
     vga.int_supp.auto2 = {0, 4, 1};
     vga.int_supp.auto3 = {2, 9, 5};
 
-    ModeSpec fast = vga;
+    EmulatedMode fast = vga;
     fast.id = 2;
     fast.description = "QVGA 60fps binned";
     fast.range_calib = 4;

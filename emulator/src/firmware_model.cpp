@@ -9,12 +9,6 @@ namespace qor::emu {
 
 namespace {
 
-constexpr std::uint8_t kBusy = 0xAB;
-constexpr std::uint8_t kInvalidComm = 0x99;
-constexpr std::uint8_t kInvalidSpec = 0x9A;
-constexpr std::uint8_t kInvalidState = 0xA9;
-constexpr std::uint8_t kInvalidParam = 0xAA;
-
 // Response control of a command: 2, 4 or 6 for getters, 1 for setters, 0
 // for an unknown code.
 std::uint8_t responseControl(std::uint8_t code) {
@@ -107,7 +101,7 @@ void FirmwareModel::handle(const Frame& req, std::uint8_t selector) {
     const std::uint8_t reqSel = code == 0xE2 ? 5 : 1;
     std::uint8_t flag = 0;
     if (want == 0) {
-        flag = kInvalidSpec;
+        flag = kFlagInvalidXu;
     } else if (selector != reqSel) {
         flag = kInvalidComm;
     } else if (!allowed(code)) {
@@ -139,7 +133,7 @@ bool FirmwareModel::allowed(std::uint8_t code) const {
     return true;
 }
 
-ModeSpec* FirmwareModel::findMode(std::uint8_t id) {
+EmulatedMode* FirmwareModel::findMode(std::uint8_t id) {
     for (auto& m : cfg.modes) {
         if (m.id == id) {
             return &m;
@@ -228,7 +222,7 @@ std::uint8_t FirmwareModel::answerIdentity(std::uint8_t code, Frame& r) {
         return 0;
     }
     default:
-        return kInvalidSpec;
+        return kFlagInvalidXu;
     }
 }
 
@@ -236,7 +230,7 @@ std::uint8_t FirmwareModel::answerMode(const Frame& req, Frame& r) {
     const std::uint8_t code = req[0];
     std::uint8_t* b = r.data();
     if (code == 0x5C) {
-        const ModeSpec* m = findMode(cfg.mode);
+        const EmulatedMode* m = findMode(cfg.mode);
         if (m == nullptr || req[2] > 2) {
             return kInvalidParam;
         }
@@ -252,7 +246,7 @@ std::uint8_t FirmwareModel::answerMode(const Frame& req, Frame& r) {
         }
         return 0;
     }
-    const ModeSpec* m = findMode(req[2]);
+    const EmulatedMode* m = findMode(req[2]);
     if (m == nullptr) {
         return kInvalidParam;
     }
@@ -312,7 +306,7 @@ std::uint8_t FirmwareModel::answerMode(const Frame& req, Frame& r) {
         return 0;
     }
     default:
-        return kInvalidSpec;
+        return kFlagInvalidXu;
     }
 }
 

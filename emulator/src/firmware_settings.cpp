@@ -9,9 +9,6 @@
 namespace qor::emu {
 
 namespace {
-constexpr std::uint8_t kInvalidSpec = 0x9A;
-constexpr std::uint8_t kInvalidState = 0xA9;
-constexpr std::uint8_t kInvalidParam = 0xAA;
 
 bool inRange(std::uint32_t v, const RangedU32& r) { return v >= r.min && v <= r.max; }
 bool inRange8(std::uint8_t v, const RangeValueU8& r) { return v >= r.min && v <= r.max; }
@@ -20,7 +17,7 @@ bool inRange8(std::uint8_t v, const RangeValueU8& r) { return v >= r.min && v <=
 std::uint8_t FirmwareModel::answerSetting(const Frame& req, Frame& r) {
     std::uint8_t* b = r.data();
     const std::uint8_t code = req[0];
-    ModeSpec* cur = findMode(cfg.mode);
+    EmulatedMode* cur = findMode(cfg.mode);
     // Commands on the current mode need one.
     const bool needsMode = code == 0x57 || code == 0x58 || code == 0x5E || code == 0x5F || code == 0x60 ||
                            code == 0x61 || code == 0x63 || code == 0x64 || code == 0x5B;
@@ -78,7 +75,7 @@ std::uint8_t FirmwareModel::answerSetting(const Frame& req, Frame& r) {
         if (streaming) {
             return kInvalidState;
         }
-        const ModeSpec* next = findMode(req[2]);
+        const EmulatedMode* next = findMode(req[2]);
         if (next == nullptr) {
             return kInvalidParam;
         }
@@ -167,7 +164,7 @@ std::uint8_t FirmwareModel::answerSetting(const Frame& req, Frame& r) {
     case 0xE2:
         return 0;  // calibration options are accepted and not modelled
     default:
-        return kInvalidSpec;
+        return kFlagInvalidXu;
     }
 }
 
@@ -213,14 +210,14 @@ FirmwareConfig FirmwareModel::state() const {
     return cfg;
 }
 
-ModeSpec FirmwareModel::currentMode() const {
+EmulatedMode FirmwareModel::currentMode() const {
     std::lock_guard lock(mtx);
     for (const auto& m : cfg.modes) {
         if (m.id == cfg.mode) {
             return m;
         }
     }
-    return cfg.modes.empty() ? ModeSpec{} : cfg.modes.front();
+    return cfg.modes.empty() ? EmulatedMode{} : cfg.modes.front();
 }
 
 std::uint8_t FirmwareModel::outKind() const {
@@ -248,9 +245,9 @@ void FirmwareModel::setFirmVersion(Version v) {
     cfg.identity.firm_ver = v;
 }
 
-void FirmwareModel::updateMode(const ModeSpec& mode) {
+void FirmwareModel::updateMode(const EmulatedMode& mode) {
     std::lock_guard lock(mtx);
-    if (ModeSpec* m = findMode(mode.id)) {
+    if (EmulatedMode* m = findMode(mode.id)) {
         *m = mode;
     } else {
         cfg.modes.push_back(mode);

@@ -19,7 +19,7 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32
 }  // namespace
 
 RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
-    const ModeSpec& m = cfg.mode;
+    const EmulatedMode& m = cfg.mode;
     const std::uint8_t k = cfg.out_kind;
     std::size_t offset = 0;
     auto add = [&](int slot, const PlaneLayout& l) {
@@ -112,7 +112,7 @@ GroundTruth RawStream::truth(std::uint32_t number) const {
     g.temperature = cfg.temperature;
     std::vector<std::uint16_t> image(samples());
     render(number, image.data());
-    const ModeSpec& m = cfg.mode;
+    const EmulatedMode& m = cfg.mode;
     for (const Placed& p : planes) {
         const PlaneLayout& l = p.layout;
         const std::uint16_t* src = image.data() + p.offset;

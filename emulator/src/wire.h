@@ -1,7 +1,19 @@
-// Little-endian packing of the extension-unit records.
+// Little-endian packing of the extension-unit records, and the response
+// flags of the firmware model.
 #pragma once
 
 #include <cstdint>
+
+namespace qor::emu {
+
+// Response flags the firmware model answers with (byte 1 of a response).
+inline constexpr std::uint8_t kInvalidComm = 0x99;    // request on the wrong control
+inline constexpr std::uint8_t kFlagInvalidXu = 0x9A;  // "Invalid XU Specification": size/control mismatch
+inline constexpr std::uint8_t kInvalidState = 0xA9;   // command not allowed in the current state
+inline constexpr std::uint8_t kInvalidParam = 0xAA;   // value outside its range
+inline constexpr std::uint8_t kBusy = 0xAB;
+
+}  // namespace qor::emu
 
 namespace qor::emu::wire {
 

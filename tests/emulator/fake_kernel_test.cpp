@@ -16,9 +16,9 @@ namespace {
 class FakeKernelTest : public testing::Test {
 protected:
     void SetUp() override {
-        FakeCameraSpec spec;
-        spec.emulator = camera;
-        kernel.addCamera(spec);
+        FakeCameraSetup setup;
+        setup.emulator = camera;
+        kernel.addCamera(setup);
         fd = kernel.open("/fake/dev/video0", O_RDWR | O_NONBLOCK);
         ASSERT_GE(fd, 0);
     }

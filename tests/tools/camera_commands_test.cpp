@@ -67,7 +67,7 @@ struct Outcome {
 // Small frames keep recordings light: every mode streams 160 x 122 samples.
 emu::FirmwareConfig smallCamera(Version firmware) {
     emu::FirmwareConfig cfg = emu::defaultConfig();
-    for (emu::ModeSpec& m : cfg.modes) {
+    for (emu::EmulatedMode& m : cfg.modes) {
         for (emu::PlaneLayout* p : {&m.depth, &m.ir, &m.raw}) {
             *p = emu::PlaneLayout{160, 122, 0, 2, 160, 120, {0, 1, 4, 0, 2}};
         }
@@ -79,7 +79,7 @@ emu::FirmwareConfig smallCamera(Version firmware) {
 class CameraCommands : public testing::Test {
 protected:
     void SetUp() override {
-        emu::FakeCameraSpec webcam;  // another camera on the machine: never listed
+        emu::FakeCameraSetup webcam;  // another camera on the machine: never listed
         webcam.node = 0;
         webcam.product = "Integrated Webcam";
         kernel.addCamera(webcam);  // USB path 1-1
@@ -96,11 +96,11 @@ protected:
     std::shared_ptr<emu::Emulator> addCamera(unsigned node, Version firmware, const char* product = "R42K") {
         auto cam = std::make_shared<emu::Emulator>(smallCamera(firmware));
         cam->setModelName(product);
-        emu::FakeCameraSpec spec;
-        spec.node = node;
-        spec.product = product;
-        spec.emulator = cam;
-        kernel.addCamera(spec);
+        emu::FakeCameraSetup setup;
+        setup.node = node;
+        setup.product = product;
+        setup.emulator = cam;
+        kernel.addCamera(setup);
         return cam;
     }
 
@@ -171,7 +171,7 @@ protected:
 TEST_F(CameraCommands, DevicesListsEveryCameraEvenOneThatCannotBeOpened) {
     addCamera(2, Version{3, 1, 7});                   // 1-2
     addCamera(5, Version{3, 1, 12}, "HXLD2250B-QR7");  // 1-3
-    emu::FakeCameraSpec broken;                       // 1-4: its control sizes are not the protocol's
+    emu::FakeCameraSetup broken;                       // 1-4: its control sizes are not the protocol's
     broken.node = 8;
     broken.emulator = std::make_shared<emu::Emulator>();
     broken.controlSizes[3] = 40;
@@ -199,7 +199,7 @@ TEST_F(CameraCommands, DevicesSaysPlainlyWhenNoneIsConnected) {
 TEST_F(CameraCommands, DevicesLeavesAnAmbiguousUsbPathOut) {
     // Same product name, other vendor: the library skips it, so the tool
     // cannot tell which USB device the listed camera is.
-    emu::FakeCameraSpec other;
+    emu::FakeCameraSetup other;
     other.node = 1;
     other.idVendor = "1234";
     kernel.addCamera(other);

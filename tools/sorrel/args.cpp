@@ -6,7 +6,7 @@
 
 namespace qor::cli {
 
-std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args, const std::vector<OptionRule>& rules,
                                     std::string& error) {
     ParsedArgs out;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -21,18 +21,18 @@ std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args, const 
         }
         const std::size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const OptionSpec* spec = nullptr;
-        for (const auto& s : specs) {
+        const OptionRule* rule = nullptr;
+        for (const auto& s : rules) {
             if (name == s.name) {
-                spec = &s;
+                rule = &s;
             }
         }
-        if (spec == nullptr) {
+        if (rule == nullptr) {
             error = "unknown option '" + name + "'";
             return std::nullopt;
         }
         std::string value;
-        if (spec->takesValue) {
+        if (rule->takesValue) {
             if (eq != std::string::npos) {
                 value = arg.substr(eq + 1);
             } else if (i + 1 < args.size()) {

@@ -16,7 +16,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the command could not do its work
 inline constexpr int kExitUsage = 2;    // the command line is wrong
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // with the dashes: "--frames"
     bool takesValue;
 };
@@ -29,10 +29,10 @@ struct ParsedArgs {
     bool has(const std::string& name) const { return options.count(name) != 0; }
 };
 
-// Splits `args` into positional arguments and the options of `specs`
+// Splits `args` into positional arguments and the options of `rules`
 // ("--name value" or "--name=value"). On an unknown option or a missing
 // value, `error` describes it and the result is empty.
-std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+std::optional<ParsedArgs> parseArgs(const std::vector<std::string>& args, const std::vector<OptionRule>& rules,
                                     std::string& error);
 
 // Whole decimal text of an unsigned number no greater than `max`.

@@ -35,7 +35,7 @@ struct RangedU32 {
     std::uint32_t max = 0;
 };
 
-struct ModeSpec {
+struct EmulatedMode {
     std::uint8_t id = 0;
     bool valid = true;            // 0x50 byte 3
     std::string description;      // at most 43 characters reach the wire
@@ -86,7 +86,7 @@ struct Identity {
 
 struct FirmwareConfig {
     Identity identity;
-    std::vector<ModeSpec> modes;      // enabled modes; ids below 43
+    std::vector<EmulatedMode> modes;      // enabled modes; ids below 43
     std::uint8_t mode = 0;            // current mode id
     std::uint8_t out_kind = 2;        // current output kind
     std::uint8_t mod_state = 1;       // 0 standby, 3 streaming, else ready

@@ -66,14 +66,14 @@ public:
     // ---- state ----
     FirmwareConfig state() const;
     // The current mode's description; the first mode when the id is unknown.
-    ModeSpec currentMode() const;
+    EmulatedMode currentMode() const;
     std::uint8_t outKind() const;
     void setModState(std::uint8_t state);
     void setProcMode(std::uint8_t mode);
     void setAELightTimes(std::uint32_t value);
     void setFirmVersion(Version v);
     // Replaces the mode with the same id, or adds it.
-    void updateMode(const ModeSpec& mode);
+    void updateMode(const EmulatedMode& mode);
     // Stream on/off as the video function reports it (module state 3 while on).
     void setStreaming(bool on);
 
@@ -85,7 +85,7 @@ private:
     std::uint8_t answerIdentity(std::uint8_t code, Frame& rsp);
     std::uint8_t answerMode(const Frame& req, Frame& rsp);
     std::uint8_t answerSetting(const Frame& req, Frame& rsp);
-    ModeSpec* findMode(std::uint8_t id);
+    EmulatedMode* findMode(std::uint8_t id);
     bool allowed(std::uint8_t code) const;
 
     mutable std::mutex mtx;

@@ -19,7 +19,7 @@
 namespace qor::emu {
 
 struct StreamConfig {
-    ModeSpec mode;               // the mode being streamed
+    EmulatedMode mode;               // the mode being streamed
     std::uint8_t out_kind = 2;   // 0 depth, 1 IR, 2 depth + IR, 3 + RAW, 4 RAW only
     std::uint16_t invalid_upper = 0xFFFF;  // raw depth at or above: invalid
     std::uint16_t invalid_lower = 0;       // raw depth at or below: zero

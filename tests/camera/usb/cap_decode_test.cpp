@@ -253,7 +253,7 @@ TEST(CapDecode, EveryKindMatchesGroundTruth) {
         emu->setFirstFrameNumber(0x00FFFFF0);  // crosses into the top 8 bits
         emu->setTemperature(0x2A7F);
         emu::FirmwareConfig st = emu->firmware().state();
-        const emu::ModeSpec mode = emu->firmware().currentMode();
+        const emu::EmulatedMode mode = emu->firmware().currentMode();
         emu::EmuCap cap(emu);
         // Configure as the device would.
         MotionInfo m;

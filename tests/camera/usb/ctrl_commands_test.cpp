@@ -88,7 +88,7 @@ TEST_F(CtrlCommands, IdentityGetters) {
 }
 
 TEST_F(CtrlCommands, ModeGetters) {
-    const emu::ModeSpec& m = cfg.modes[1];  // id 2
+    const emu::EmulatedMode& m = cfg.modes[1];  // id 2
     ModeInfo info;
     unsigned char scale = 0;
     LightTimesInfo lt;

@@ -21,12 +21,12 @@ protected:
     void SetUp() override {
         emu->setClock(emu::Emulator::Clock::Manual);
         emu->setFirstFrameNumber(500);
-        emu::FakeCameraSpec spec;
-        spec.node = 3;
-        spec.emulator = emu;
-        kernel.addCamera(spec);
+        emu::FakeCameraSetup setup;
+        setup.node = 3;
+        setup.emulator = emu;
+        kernel.addCamera(setup);
 
-        const emu::ModeSpec mode = emu->firmware().currentMode();
+        const emu::EmulatedMode mode = emu->firmware().currentMode();
         MotionInfo m;
         m.depth_scale = mode.depth_scale;
         const emu::FirmwareConfig st = emu->firmware().state();

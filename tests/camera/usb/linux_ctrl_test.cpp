@@ -15,7 +15,7 @@
 namespace qor {
 namespace {
 
-using emu::FakeCameraSpec;
+using emu::FakeCameraSetup;
 using emu::FakeKernel;
 
 const uvc::Guid kGuid = {0x3C, 0x2F, 0x1D, 0x5A, 0x7E, 0x6B, 0x81, 0x4C,
@@ -100,19 +100,19 @@ protected:
 };
 
 TEST_F(CtrlLinuxTest, EnumerationRules) {
-    FakeCameraSpec a;
+    FakeCameraSetup a;
     a.node = 0;
     a.emulator = camera();
-    FakeCameraSpec blank = a;
+    FakeCameraSetup blank = a;
     blank.node = 2;
     blank.product = "R42K ";  // trailing blank: another model
-    FakeCameraSpec otherPid = a;
+    FakeCameraSetup otherPid = a;
     otherPid.node = 4;
     otherPid.idProduct = "ffff";
-    FakeCameraSpec webcam = a;
+    FakeCameraSetup webcam = a;
     webcam.node = 6;
     webcam.product = "Integrated Webcam";
-    FakeCameraSpec b = a;
+    FakeCameraSetup b = a;
     b.node = 10;
     b.product = "HXLD2250B-QR7";
     b.idVendor = "2E1A";  // hexadecimal in either case
@@ -153,24 +153,24 @@ TEST_F(CtrlLinuxTest, NoCameraIsReportedPlainly) {
 TEST_F(CtrlLinuxTest, OpenChecksTheUnitAndItsControls) {
     struct Case {
         const char* name;
-        std::function<void(FakeCameraSpec&)> change;
+        std::function<void(FakeCameraSetup&)> change;
         const char* log;
     };
     const Case cases[] = {
-        {"wrong GUID", [](FakeCameraSpec& s) {
+        {"wrong GUID", [](FakeCameraSetup& s) {
              uvc::Guid g = kGuid;
              g[15] ^= 0xFF;
              s.descriptors = emu::uvcDescriptorBlob(g, 4, 0x3F);
          }, "Extension unit not found"},
-        {"malformed descriptors", [](FakeCameraSpec& s) { s.descriptors = std::string("\x09\x02\x00", 3); },
+        {"malformed descriptors", [](FakeCameraSetup& s) { s.descriptors = std::string("\x09\x02\x00", 3); },
          "Malformed USB descriptors"},
-        {"control size mismatch", [](FakeCameraSpec& s) { s.controlSizes[4] = 48; },
+        {"control size mismatch", [](FakeCameraSetup& s) { s.controlSizes[4] = 48; },
          "Extension unit control 4 has 48 bytes, expected 46"},
-        {"selector missing", [](FakeCameraSpec& s) { s.controlsMask = 0x1F; }, "errno 2"},
+        {"selector missing", [](FakeCameraSetup& s) { s.controlsMask = 0x1F; }, "errno 2"},
     };
     for (const Case& c : cases) {
         FakeKernel k;
-        FakeCameraSpec s;
+        FakeCameraSetup s;
         s.emulator = camera();
         c.change(s);
         k.addCamera(s);
@@ -188,7 +188,7 @@ TEST_F(CtrlLinuxTest, OpenChecksTheUnitAndItsControls) {
 }
 
 TEST_F(CtrlLinuxTest, CommandsTravelThroughTheDriverQuery) {
-    FakeCameraSpec s;
+    FakeCameraSetup s;
     s.emulator = camera();
     kernel.addCamera(s);
     kernel.interruptEvery(3);  // EINTR is retried transparently

@@ -23,21 +23,21 @@ class LinuxPipeline : public testing::Test {
 protected:
     void SetUp() override {
         emu::FirmwareConfig cfg = emu::defaultConfig();
-        emu::ModeSpec& m = cfg.modes[0];
+        emu::EmulatedMode& m = cfg.modes[0];
         m.fps = 6000;
         for (emu::PlaneLayout* p : {&m.depth, &m.ir, &m.raw}) {
             *p = emu::PlaneLayout{160, 122, 0, 2, 160, 120, {0, 1, 4, 0, 2}};
         }
         camera = std::make_shared<emu::Emulator>(cfg);
         camera->setFirstFrameNumber(70);
-        emu::FakeCameraSpec webcam;
+        emu::FakeCameraSetup webcam;
         webcam.node = 0;
         webcam.product = "Integrated Webcam";
         kernel.addCamera(webcam);
-        emu::FakeCameraSpec spec;
-        spec.node = 2;
-        spec.emulator = camera;
-        kernel.addCamera(spec);
+        emu::FakeCameraSetup setup;
+        setup.node = 2;
+        setup.emulator = camera;
+        kernel.addCamera(setup);
         setUsbPlatformMaker([this] {
             return UsbPlatform{std::make_unique<CtrlLinux>(kernel, emu::FakeKernel::kSysfs, emu::FakeKernel::kDev),
                                std::make_unique<CapLinux>(kernel, emu::FakeKernel::kDev)};

@@ -19,7 +19,7 @@ public:
 // A small 60.00 fps mode so that the test runs at full rate under sanitizers.
 emu::FirmwareConfig smallCamera() {
     emu::FirmwareConfig cfg = emu::defaultConfig();
-    emu::ModeSpec& m = cfg.modes[0];
+    emu::EmulatedMode& m = cfg.modes[0];
     m.fps = 6000;
     for (emu::PlaneLayout* p : {&m.depth, &m.ir, &m.raw}) {
         *p = emu::PlaneLayout{160, 122, 0, 2, 160, 120, {0, 1, 4, 0, 2}};
