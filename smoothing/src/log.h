@@ -1,13 +1,12 @@
-// The Smoothing library's error log: standard error, one report per failure.
-//
-// A report is written in two writes, the prefix "[ERR][<function>:<line>] "
-// and then the message (normally ending in a line feed), both under the
-// stream lock so that reports from concurrent threads never interleave.
+// The Smoothing library's error log: standard error, one report per failure
+// (see sorrel_common/error_log.h for the format).
 #pragma once
+
+#include <sorrel_common/error_log.h>
 
 namespace qor::smoothing {
 
-void logError(const char* func, int line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+using common::logError;
 
 }  // namespace qor::smoothing
 

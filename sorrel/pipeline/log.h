@@ -1,14 +1,12 @@
-// The library's error log: standard error, one report per failure.
-//
-// A report is written in two writes, the prefix "[ERR][<function>:<line>] "
-// and then the message (which normally ends in a line feed). Both writes are
-// made under the stream lock, so reports from concurrent threads never
-// interleave.
+// The library's error log: standard error, one report per failure (see
+// sorrel_common/error_log.h for the format).
 #pragma once
+
+#include <sorrel_common/error_log.h>
 
 namespace qor {
 
-void logError(const char* func, int line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+using common::logError;
 
 }  // namespace qor
 

@@ -1,0 +1,24 @@
+// The error log of every deliverable: standard error, one report per failure.
+//
+// A report is written in two writes, the prefix "[ERR][<function>:<line>] "
+// and then the message (which normally ends in a line feed). Both writes are
+// made under the stream lock, so reports from concurrent threads never
+// interleave.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace qor::common {
+
+__attribute__((format(printf, 3, 4))) inline void logError(const char* func, int line, const char* fmt, ...) {
+    flockfile(stderr);
+    std::fprintf(stderr, "[ERR][%s:%d] ", func, line);
+    va_list args;
+    va_start(args, fmt);
+    std::vfprintf(stderr, fmt, args);
+    va_end(args);
+    funlockfile(stderr);
+}
+
+}  // namespace qor::common

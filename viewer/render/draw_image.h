@@ -1,0 +1,94 @@
+// Base of the viewer's renderers: one renderer per image plane turns the
+// plane's 16-bit samples into an RGBA picture through a lookup table, keeps
+// a running average for the cursor monitor and, in snapshot mode,
+// accumulates a fixed number of frames into a per-pixel mean and standard
+// deviation.
+//
+// Threads: the drawing stage of the open pipeline writes (draw,
+// addSnapshotFrame, setImageFormat, clear, ...); the main thread reads the
+// picture and the averaged values, changes the format and clears. Every
+// operation takes the renderer's recursive mutex for its whole duration; a
+// reader that looks at several members at once (the texture upload, the
+// snapshot export) holds mutex() around them.
+#pragma once
+
+#include <sorrel/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace qor {
+
+class DrawImage {
+public:
+    DrawImage() = default;
+    virtual ~DrawImage() = default;
+    DrawImage(const DrawImage&) = delete;
+    DrawImage& operator=(const DrawImage&) = delete;
+
+    // Copies the plane's format and sizes every buffer for it, then clear().
+    virtual void setImageFormat(const ImageFormat& format);
+    // The averaged sample at (x, y) of the plane, 0 outside it.
+    virtual std::uint16_t valueAt(std::uint32_t x, std::uint32_t y);
+    // Samples and sums 0, picture opaque black, frame counter 0.
+    virtual void clear();
+    // Starts collecting `frames` frames (1-255) into a mean and deviation.
+    virtual void beginSnapshot(std::uint8_t frames);
+    // Leaves snapshot collection and frees what it held.
+    virtual void endSnapshot();
+
+    // Takes one frame's plane: picture and running average.
+    void draw(const ImageData& plane);
+    // Takes one snapshot frame; true for the frame that completes it.
+    bool addSnapshotFrame(const ImageData& plane);
+    // Averaging length from the mode's frame rate (0.01 frame/s): half a
+    // second of frames, at least 1.
+    void setAverageFrames(std::uint16_t rate);
+    // 1 (Default size) or 2 (Double size); 0 leaves the scale unchanged.
+    // Takes effect with the next setImageFormat.
+    void setScale(std::uint16_t scale);
+    // Colours the held samples again (after a table change while paused).
+    void recolor();
+
+    // Readers for the main thread; hold mutex() while using the results.
+    std::recursive_mutex& mutex() const { return mtx; }
+    const ImageFormat& format() const { return fmt; }
+    std::uint16_t scale() const { return scaleValue; }
+    // The picture: pixels x scale^2 RGBA words (bytes R, G, B, A).
+    const std::vector<std::uint32_t>& rgba() const { return rgbaImage; }
+    // Current samples (a finished snapshot holds the per-pixel mean here).
+    const std::vector<std::uint16_t>& samples() const { return current; }
+    // Standard deviation of a finished snapshot, tenths of a sample unit.
+    const std::vector<std::uint16_t>& deviation() const { return stdImage; }
+    std::uint8_t snapshotLength() const { return snapLength; }
+
+protected:
+    // Colours `count` samples into `out` through the renderer's table.
+    virtual void colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) = 0;
+    // Adds the current samples to the running average.
+    virtual void accumulate();
+    // Adds one snapshot frame; `last` finishes mean and deviation.
+    virtual void accumulateSnapshot(const std::uint16_t* samples, bool last);
+
+    // Colours the current samples into the picture, through the scaled
+    // samples when the scale is 2.
+    void colorizeCurrent();
+
+    mutable std::recursive_mutex mtx;
+    ImageFormat fmt;
+    std::uint16_t scaleValue = 1;
+    std::vector<std::uint16_t> current;   // pixels
+    std::vector<std::uint16_t> scaled;    // pixels x scale^2, only when scale >= 2
+    std::vector<std::uint32_t> rgbaImage; // pixels x scale^2
+    std::vector<std::uint32_t> sum;       // pixels
+    std::vector<std::uint16_t> averaged;  // pixels
+    int averageFrames = 1;                // N
+    int frameCounter = 0;
+    std::uint8_t snapLength = 1;
+    std::vector<std::vector<std::uint16_t>> snapFrames;  // snapLength x pixels
+    std::vector<std::uint16_t> stdImage;                 // pixels
+};
+
+}  // namespace qor

@@ -1,0 +1,39 @@
+// Grey lookup for IR and RAW samples: each sample is multiplied by the gain,
+// saturated at 0xFFFF, passed through a gamma curve and shown as an opaque
+// grey (level = curve / 257). The gamma curve is a 65536-entry table that is
+// rebuilt only when the gamma changes.
+//
+// Thread-safe: every operation runs under the table's own mutex. A renderer
+// may call it while holding its own mutex, never the other way round.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace qor {
+
+class GrayTable {
+public:
+    // Gain 1.0, gamma 1.0.
+    GrayTable();
+
+    void setGain(float gain);    // multiplier, the viewer offers 0.1-50.0
+    void setGamma(float gamma);  // exponent 1/gamma of the curve, 0.1-5.0
+    float gain() const;
+    float gamma() const;
+
+    // out[i] = the RGBA grey of samples[i] (bytes R, G, B, A in memory).
+    void lookup(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) const;
+    std::uint32_t lookup(std::uint16_t sample) const;
+
+private:
+    mutable std::mutex mtx;
+    float gainValue = 1.0f;
+    float gammaValue = 1.0f;
+    std::vector<std::uint16_t> gammaCurve;  // 65536 entries
+    std::vector<std::uint32_t> greys;       // 65536 entries, (i / 257) grey
+};
+
+}  // namespace qor
