@@ -123,35 +123,20 @@ protected:
 
     // Every frame of the recording at `dir`, played back, against the
     // camera's ground truth; returns the frames played.
+    // Plays `dir` (through a deep stage, so a slow test thread drops no
+    // frame) and compares every frame with the emulator's ground truth.
     static unsigned playAndCompare(const std::filesystem::path& dir, emu::Emulator& camera) {
-        const PlayBack::ConfigParam cfg{dir};
-        Result r = Failed;
-        PlFw pl(CameraType::Playback, &cfg, r);
-        EXPECT_EQ(r, Success);
-        EXPECT_EQ(pl.wakeupPl(0, false, nullptr), Success);
-        EXPECT_EQ(pl.startCapture(), Success);
-        unsigned frames = 0;
         std::uint32_t previous = 0;
-        for (;;) {
-            unsigned short proc = 9;
-            FrameData* frame = nullptr;
-            r = pl.getEvent(proc, &frame, true);
-            if (r != Success) {
-                EXPECT_EQ(r, EndOfData);
-                break;
-            }
-            const std::uint32_t number = frame->img[Depth].info.number;
+        bool first = true;
+        return test::playAll(dir, [&](const FrameData& frame) {
+            const std::uint32_t number = frame.img[Depth].info.number;
             const emu::GroundTruth truth = camera.truth(number);
-            EXPECT_EQ(frame->img[Depth].data, truth.planes[Depth]) << number;
-            EXPECT_EQ(frame->img[Ir].data, truth.planes[Ir]) << number;
-            EXPECT_TRUE(frames == 0 || number > previous) << number;
+            EXPECT_EQ(frame.img[Depth].data, truth.planes[Depth]) << number;
+            EXPECT_EQ(frame.img[Ir].data, truth.planes[Ir]) << number;
+            EXPECT_TRUE(first || number > previous) << number;
             previous = number;
-            ++frames;
-            pl.releaseBuf(&frame);
-        }
-        pl.stopCapture();
-        pl.shutdownPl();
-        return frames;
+            first = false;
+        });
     }
 
     static std::string lastLine(std::string text) {

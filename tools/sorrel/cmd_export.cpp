@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -52,6 +53,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kWaitLimit = std::chrono::seconds(10);
 constexpr auto kPollPause = std::chrono::milliseconds(1);
+// Frames still inside the lens stage after the camera stage's end of data.
+constexpr auto kDrainTime = std::chrono::seconds(2);
+// Playings of the recording before a frame that keeps being missed is given up.
+constexpr unsigned kAttempts = 3;
 constexpr unsigned char kEventWorld = 2;      // lens stage: world coordinates (bool)
 constexpr unsigned char kEventPlacement = 3;  // lens stage: PosOrgRotation
 constexpr unsigned char kEventIrAttach = 4;   // lens stage: attach IR intensities (uint8)
@@ -89,51 +94,96 @@ std::optional<PosOrgRotation> parsePlacement(const std::string& text) {
     return pos;
 }
 
-// Plays until frame `index` arrives (the frame after which the position is
-// index + 1) and writes it. Pauses first so that the seek delivers it.
-int exportFrame(PlFw& pl, std::uint32_t index, std::uint32_t total, const std::filesystem::path& out,
-                const exporter::FrameFiles& files, const ImageFormats& formats) {
+// How one playing of the recording ended for the frame wanted.
+enum class Outcome {
+    Written,  // the frame arrived and its files were written
+    Missed,   // the playing went past the frame without delivering it
+    Failed,   // an error was reported (and printed)
+};
+
+// Waits for the frame after which the position is index + 1 and writes it.
+// The frame can be missed: a stage drops frames when its successor falls
+// behind, and the end of data of the camera stage reaches the application
+// before the frames still inside the lens stage, which are therefore waited
+// for a while after it.
+Outcome awaitFrame(PlFw& pl, std::uint32_t index, const std::filesystem::path& out, const exporter::FrameFiles& files,
+                   const ImageFormats& formats, Clock::time_point giveUp, int& status) {
     const Command& cmd = exportCommand;
-    Result r = pl.startCapture();
-    if (r != Success) {
-        return failure(cmd, "playback could not start: " + resultText(r));
-    }
-    if (index > 0) {
-        const PlayBack::PlayTime to{total, index};
-        if ((r = pl.setCamProperty(CMD_PLAY_PAUSE, nullptr)) != Success ||
-            (r = pl.setCamProperty(CMD_PLAY_TIME, &to)) != Success) {
-            return failure(cmd, "seek failed: " + resultText(r));
-        }
-    }
-    const auto giveUp = Clock::now() + kWaitLimit;
+    std::optional<Clock::time_point> drainedBy;  // set by the end of data
     for (;;) {
         unsigned short proc = 0;
         FrameData* frame = nullptr;
-        r = pl.getEvent(proc, &frame, false);
+        const Result r = pl.getEvent(proc, &frame, false);
         if (r == Success) {
-            if (frame->play_time.current != index + 1) {
+            const std::uint32_t position = frame->play_time.current;
+            if (position != index + 1) {
                 pl.releaseBuf(&frame);
+                if (position > index + 1) {
+                    return Outcome::Missed;
+                }
                 continue;
             }
             std::vector<std::string> written;
-            r = exporter::saveFrame(out, *frame, formats, files, written);
+            const Result w = exporter::saveFrame(out, *frame, formats, files, written);
             pl.releaseBuf(&frame);
-            if (r != Success) {
-                return failure(cmd, "the files could not be written into " + out.string() + ": " + resultText(r));
+            if (w != Success) {
+                status = failure(cmd, "the files could not be written into " + out.string() + ": " + resultText(w));
+                return Outcome::Failed;
             }
             for (const auto& name : written) {
                 std::printf("%s\n", (out / name).string().c_str());
             }
-            return kExitOk;
+            status = kExitOk;
+            return Outcome::Written;
         }
-        if (r != NotAvailable) {
-            return failure(cmd, "stage " + std::to_string(proc) + " reported " + resultText(r));
+        if (r == EndOfData && proc == 0) {
+            if (!drainedBy) {
+                drainedBy = Clock::now() + kDrainTime;
+            }
+        } else if (r != NotAvailable) {
+            status = failure(cmd, "stage " + std::to_string(proc) + " reported " + resultText(r));
+            return Outcome::Failed;
         }
-        if (Clock::now() > giveUp) {
-            return failure(cmd, "frame " + std::to_string(index) + " did not arrive");
+        const auto now = Clock::now();
+        if (now > giveUp) {
+            status = failure(cmd, "frame " + std::to_string(index) + " did not arrive");
+            return Outcome::Failed;
+        }
+        if (drainedBy && now > *drainedBy) {
+            return Outcome::Missed;
         }
         std::this_thread::sleep_for(kPollPause);
     }
+}
+
+// Plays frame `index` and writes it: from the start for frame 0, otherwise
+// paused and seeked so that the seek delivers it. A missed frame is played
+// again, a few times at most.
+int exportFrame(PlFw& pl, std::uint32_t index, std::uint32_t total, const std::filesystem::path& out,
+                const exporter::FrameFiles& files, const ImageFormats& formats) {
+    const Command& cmd = exportCommand;
+    const auto giveUp = Clock::now() + kWaitLimit;
+    for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) {
+            pl.stopCapture();
+        }
+        Result r = pl.startCapture();
+        if (r != Success) {
+            return failure(cmd, "playback could not start: " + resultText(r));
+        }
+        if (index > 0) {
+            const PlayBack::PlayTime to{total, index};
+            if ((r = pl.setCamProperty(CMD_PLAY_PAUSE, nullptr)) != Success ||
+                (r = pl.setCamProperty(CMD_PLAY_TIME, &to)) != Success) {
+                return failure(cmd, "seek failed: " + resultText(r));
+            }
+        }
+        int status = kExitOk;
+        if (awaitFrame(pl, index, out, files, formats, giveUp, status) != Outcome::Missed) {
+            return status;
+        }
+    }
+    return failure(cmd, "frame " + std::to_string(index) + " did not arrive");
 }
 
 int runExport(const std::vector<std::string>& args) {
