@@ -42,24 +42,26 @@ void DrawDepth::colorize(const std::uint16_t* samples, std::size_t count, std::u
     }
 }
 
-void DrawDepth::accumulate() {
-    ++frameCounter;
-    const std::size_t n = std::min(current.size(), validCount.size());
+void DrawDepth::sumSamples(std::size_t begin, std::size_t end) {
+    const std::uint16_t* v = current.data();
+    std::uint32_t* s = sum.data();
+    std::uint16_t* c = validCount.data();
+    end = std::min(end, validCount.size());
+    for (std::size_t i = begin; i < end; ++i) {
+        // Branch-free: depth images mix valid and invalid pixels at random.
+        const std::uint32_t ok = valid(v[i]) ? 1u : 0u;
+        s[i] += v[i] * ok;
+        c[i] = static_cast<std::uint16_t>(c[i] + ok);
+    }
+}
+
+void DrawDepth::closePeriod() {
+    const std::size_t n = std::min(averaged.size(), validCount.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint16_t v = current[i];
-        if (valid(v)) {
-            sum[i] += v;
-            ++validCount[i];
-        }
+        averaged[i] = validCount[i] == 0 ? 0xFFFF : static_cast<std::uint16_t>(sum[i] / validCount[i]);
     }
-    if (frameCounter >= averageFrames) {
-        for (std::size_t i = 0; i < n; ++i) {
-            averaged[i] = validCount[i] == 0 ? 0xFFFF : static_cast<std::uint16_t>(sum[i] / validCount[i]);
-        }
-        std::fill(sum.begin(), sum.end(), 0);
-        std::fill(validCount.begin(), validCount.end(), 0);
-        frameCounter = 0;
-    }
+    std::fill(sum.begin(), sum.end(), 0);
+    std::fill(validCount.begin(), validCount.end(), 0);
 }
 
 void DrawDepth::accumulateSnapshot(const std::uint16_t* samples, bool last) {

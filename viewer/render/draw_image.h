@@ -69,8 +69,13 @@ public:
 protected:
     // Colours `count` samples into `out` through the renderer's table.
     virtual void colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) = 0;
-    // Adds the current samples to the running average.
-    virtual void accumulate();
+    // Adds the current samples to the running average: sumSamples over the
+    // whole plane, and closePeriod once the averaging length is reached.
+    void accumulate();
+    // Adds current[begin, end) to the running sums.
+    virtual void sumSamples(std::size_t begin, std::size_t end);
+    // Averaged = sums / frames; sums back to 0 for the next period.
+    virtual void closePeriod();
     // Adds one snapshot frame (`samples`: the stored frame of this count,
     // pixels samples); `last` finishes mean and deviation.
     virtual void accumulateSnapshot(const std::uint16_t* samples, bool last);
