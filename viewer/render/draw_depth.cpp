@@ -2,7 +2,6 @@
 #include "render/draw_depth.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace qor {
 
@@ -86,18 +85,7 @@ void DrawDepth::accumulateSnapshot(const std::uint16_t* samples, bool last) {
             averaged[i] = 0xFFFF;
             stdImage[i] = 0;
         } else {
-            const auto mean = static_cast<std::uint16_t>((sum[i] * 10 / c + 5) / 10);
-            averaged[i] = mean;
-            current[i] = mean;
-            const float exact = static_cast<float>(sum[i]) / static_cast<float>(c);
-            float variance = 0.0f;
-            for (const auto& frame : snapFrames) {
-                if (valid(frame[i])) {
-                    const float diff = static_cast<float>(frame[i]) - exact;
-                    variance += diff * diff / static_cast<float>(c);
-                }
-            }
-            stdImage[i] = deviationTenths(std::sqrt(variance));
+            finishSnapshotPixel(i, sum[i], c, true);
         }
         sum[i] = 0;
         validCount[i] = 0;

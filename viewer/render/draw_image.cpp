@@ -14,16 +14,18 @@ namespace {
 
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 
+// A standard deviation in tenths of a sample unit, rounded, saturated.
+std::uint16_t deviationTenths(float sd) {
+    const double t = (std::trunc(static_cast<double>(sd) * 100.0) + 5.0) / 10.0;
+    return t >= 65535.0 ? 0xFFFF : static_cast<std::uint16_t>(t);
+}
+
 // Samples per block of draw(): 8192 samples with their picture and sums
 // (80 KiB) stay in the second-level cache.
 constexpr std::size_t kBlock = 8192;
 
 }  // namespace
 
-std::uint16_t DrawImage::deviationTenths(float sd) {
-    const double t = (std::trunc(static_cast<double>(sd) * 100.0) + 5.0) / 10.0;
-    return t >= 65535.0 ? 0xFFFF : static_cast<std::uint16_t>(t);
-}
 
 void DrawImage::setImageFormat(const ImageFormat& format) {
     std::lock_guard lock(mtx);
@@ -179,20 +181,26 @@ void DrawImage::accumulateSnapshot(const std::uint16_t* samples, bool last) {
     if (!last) {
         return;
     }
-    const auto n = static_cast<std::uint32_t>(snapLength);
     for (std::size_t i = 0; i < pixels; ++i) {
-        const auto mean = static_cast<std::uint16_t>((sum[i] * 10 / n + 5) / 10);
-        averaged[i] = mean;
-        current[i] = mean;
-        const float exact = static_cast<float>(sum[i]) / static_cast<float>(n);
-        float variance = 0.0f;
-        for (const auto& frame : snapFrames) {
-            const float diff = static_cast<float>(frame[i]) - exact;
-            variance += diff * diff / static_cast<float>(n);
-        }
-        stdImage[i] = deviationTenths(std::sqrt(variance));
+        finishSnapshotPixel(i, sum[i], snapLength, false);
         sum[i] = 0;
     }
+}
+
+void DrawImage::finishSnapshotPixel(std::size_t i, std::uint32_t total, std::uint32_t count, bool validDepthOnly) {
+    const auto mean = static_cast<std::uint16_t>((total * 10 / count + 5) / 10);
+    averaged[i] = mean;
+    current[i] = mean;
+    const float exact = static_cast<float>(total) / static_cast<float>(count);
+    float variance = 0.0f;
+    for (const auto& frame : snapFrames) {
+        const std::uint16_t v = frame[i];
+        if (!validDepthOnly || (v != 0 && v != 0xFFFF)) {
+            const float diff = static_cast<float>(v) - exact;
+            variance += diff * diff / static_cast<float>(count);
+        }
+    }
+    stdImage[i] = deviationTenths(std::sqrt(variance));
 }
 
 void DrawImage::colorizeCurrent() {
