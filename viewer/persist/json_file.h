@@ -1,0 +1,58 @@
+// JSON files of the viewer (configuration, snapshot description) through
+// Boost.PropertyTree: every leaf is written as a string holding its text,
+// arrays as unnamed elements, objects pretty-printed.
+#pragma once
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <charconv>
+#include <concepts>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace qor::viewer {
+
+using JsonTree = boost::property_tree::ptree;
+
+// Leaves. Integers in decimal, bools "true"/"false", floating-point values
+// in the shortest text that reads back as the same value.
+template <std::integral T>
+void putNumber(JsonTree& tree, const std::string& key, T value) {
+    if constexpr (std::same_as<T, bool>) {
+        tree.put(key, std::string(value ? "true" : "false"));
+    } else {
+        tree.put(key, std::to_string(value));
+    }
+}
+
+template <std::floating_point T>
+std::string realText(T value) {
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+template <std::floating_point T>
+void putNumber(JsonTree& tree, const std::string& key, T value) {
+    tree.put(key, realText(value));
+}
+
+// Appends an unnamed element holding `text` (a JSON array member).
+inline void pushElement(JsonTree& array, const std::string& text) {
+    array.push_back(JsonTree::value_type("", JsonTree(text)));
+}
+
+// Reads and parses `file`. False when it cannot be read, is not JSON or
+// nests deeper than any file of the viewer (checked before parsing, so
+// that a hostile file cannot exhaust the stack). Logs nothing.
+bool readJsonFile(const std::filesystem::path& file, JsonTree& tree);
+
+// Writes `tree` pretty-printed to `file`, replacing it. The text goes to a
+// new temporary file in the same directory, is flushed to disk and then
+// renamed over `file`, so a failure at any step leaves an existing `file`
+// unchanged. False on any failure (the temporary file is removed). Logs
+// nothing.
+bool writeJsonFile(const std::filesystem::path& file, const JsonTree& tree);
+
+}  // namespace qor::viewer
