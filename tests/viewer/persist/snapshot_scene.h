@@ -3,12 +3,12 @@
 #pragma once
 
 #include "device/device_pipeline.h"
+#include "lens_fixture.h"
 #include "render/color_table.h"
 #include "render/draw_image.h"
 #include "render/draw_pcd.h"
 #include "render/gray_table.h"
 #include "render/renderers.h"
-#include "render_fixtures.h"
 
 #include <sorrel/properties.h>
 #include <sorrel/types.h>
@@ -43,7 +43,7 @@ public:
         colors->setRange({0, 5000});
         renderers = createRenderers(colors, greys);
         for (std::size_t s : slots) {
-            formats[s] = testing_render::planeFormat(w, h);
+            formats[s] = qor::test::planeFormat(w, h);
             formats[s].active_start = {1, 2};
         }
         for (std::size_t k = 0; k < kImageKinds; ++k) {
