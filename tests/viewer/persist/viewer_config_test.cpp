@@ -1,0 +1,299 @@
+// ViewerConfig: loading files of every shape, saving, and the round trip.
+#include "persist/viewer_config.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+namespace qor::viewer {
+namespace {
+
+using test::readText;
+using test::TempDir;
+using test::writeText;
+
+// A configuration file holding `body` after the version object.
+std::string file(const std::string& version, const std::string& body) {
+    return "{\n\"Version\": " + version + (body.empty() ? "" : ",\n" + body) + "\n}\n";
+}
+const std::string kV110 = R"({"major": "1", "minor": "1", "revision": "0"})";
+
+struct LoadCase {
+    const char* name;
+    std::string text;
+    int result;
+    std::function<void(ViewerConfig&)> expect;  // changes from the defaults
+};
+
+class LoadTable : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadTable, LoadsWithDefaultsForWhatIsMissingOrInvalid) {
+    const LoadCase& c = GetParam();
+    TempDir dir;
+    writeText(dir / "ViewerConfig.json", c.text);
+    ViewerConfig out;
+    out.camera_mode = 99;  // must be overwritten
+    EXPECT_EQ(loadViewerConfig(ViewerConfig{}, out, dir / "ViewerConfig.json"), c.result);
+    ViewerConfig expected;
+    if (c.expect) {
+        c.expect(expected);
+    }
+    EXPECT_EQ(out, expected);
+}
+
+std::string deeplyNested() {
+    std::string text = "{\"Camera\": ";
+    for (int i = 0; i < 100000; ++i) {
+        text += "[";
+    }
+    text += "1";
+    for (int i = 0; i < 100000; ++i) {
+        text += "]";
+    }
+    return text + "}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadTable,
+    ::testing::Values(
+        LoadCase{"NotJson", "{\"Version\": {\"major\": \"1\"", 7, nullptr},
+        LoadCase{"Empty", "", 7, nullptr},
+        LoadCase{"NestedTooDeep", deeplyNested(), 7, nullptr},
+        LoadCase{"OtherMajorVersion",
+                 file(R"({"major": "2", "minor": "0", "revision": "3"})", R"("Camera": {"mode": "4"})"), 7, nullptr},
+        LoadCase{"SameMajorVersion",
+                 file(R"({"major": "1", "minor": "5", "revision": "3"})", R"("Camera": {"mode": "4"})"), 0,
+                 [](ViewerConfig& c) {
+                     c.version_major = 1;
+                     c.version_minor = 5;
+                     c.version_revision = 3;
+                     c.camera_mode = 4;
+                 }},
+        LoadCase{"NoVersion", R"({"PlayBack": {"jump_time": "30"}})", 0, [](ViewerConfig& c) { c.jump_time = 30; }},
+        LoadCase{"UnquotedNumbersAndBoolsAsDigits",
+                 file(kV110, R"("Camera": {"mode": 7, "Record": {"packing": 120}},
+                     "Smoothing": {"Median": {"enable": 1}, "FlyingPixel": {"enable": "0", "log_eval": false}},
+                     "PostProcess": {"distortion": "false"})"),
+                 0,
+                 [](ViewerConfig& c) {
+                     c.version_major = c.version_minor = 1;
+                     c.camera_mode = 7;
+                     c.record_packing = 120;
+                     c.median_enable = true;
+                     c.fly_enable = false;
+                     c.fly_log_eval = false;
+                     c.distortion = false;
+                 }},
+        LoadCase{"OutOfRangeScalars",
+                 file(kV110, R"("Camera": {"mode": "256", "Record": {"packing": "0"}},
+                     "PlayBack": {"jump_time": "-1"},
+                     "PostProcess": {"PointCloud": {"pcd_coord": "2"}},
+                     "Smoothing": {"Median": {"ksize": "300"}, "FlyingPixel": {"threshold": "70000"},
+                                   "Bilateral": {"sigma_depth": "inf", "sigma_ir": "nan", "sigma_space": "1e999"}},
+                     "ViewSettings": {"Gain": "0.05", "Gamma": "5.5"})"),
+                 0, [](ViewerConfig& c) { c.version_major = c.version_minor = 1; }},
+        LoadCase{"PackingTooLarge", file(kV110, R"("Camera": {"Record": {"packing": "300"}})"), 0,
+                 [](ViewerConfig& c) { c.version_major = c.version_minor = 1; }},
+        LoadCase{"Boundaries",
+                 file(kV110, R"("Camera": {"mode": "255", "Record": {"packing": "1"}},
+                     "Smoothing": {"FlyingPixel": {"threshold": "65535"}, "Bilateral": {"sigma_space": "-2.5"}},
+                     "ViewSettings": {"Gain": "50", "Gamma": "0.1"})"),
+                 0,
+                 [](ViewerConfig& c) {
+                     c.version_major = c.version_minor = 1;
+                     c.camera_mode = 255;
+                     c.record_packing = 1;
+                     c.fly_threshold = 65535;
+                     c.bil_sigma_space = -2.5;
+                     c.gain = 50.0f;
+                     c.gamma = 0.1f;
+                 }},
+        LoadCase{"NotNumbers",
+                 file(kV110, R"("Camera": {"mode": "4x", "Record": {"packing": ""}},
+                     "PlayBack": {"jump_time": {"inner": "3"}},
+                     "Smoothing": {"Median": {"enable": "yes"}})"),
+                 0, [](ViewerConfig& c) { c.version_major = c.version_minor = 1; }},
+        LoadCase{"Arrays",
+                 file(kV110, R"("PostProcess": {"PointCloud": {
+                     "offset": ["-32768", "32767", "12", "99"],
+                     "rotation": ["10", "200", "30"]}})"),
+                 0,
+                 [](ViewerConfig& c) {
+                     c.version_major = c.version_minor = 1;
+                     c.offset = {-32768, 32767, 12};
+                     c.rotation = {10.0f, 0.0f, 30.0f};
+                 }},
+        LoadCase{"ArraysShortOrUnparsable",
+                 file(kV110, R"("PostProcess": {"PointCloud": {
+                     "offset": ["1", "x", "40000"], "rotation": ["10", "20"]}})"),
+                 0,
+                 [](ViewerConfig& c) {
+                     c.version_major = c.version_minor = 1;
+                     c.offset = {1, 0, 0};
+                 }},
+        LoadCase{"PathsAsTheyAre",
+                 file(kV110, R"("Camera": {"Record": {"target_path": "\/data\/rec\\2024 \u00e9t\u00e9"}},
+                     "PlayBack": {"target_path": "C:\\data\\rec"})"),
+                 0,
+                 [](ViewerConfig& c) {
+                     c.version_major = c.version_minor = 1;
+                     c.record_target = "/data/rec\\2024 \xC3\xA9t\xC3\xA9";
+                     c.play_target = "C:\\data\\rec";
+                 }}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(ViewerConfigLoad, MissingFileGivesTheDefaults) {
+    TempDir dir;
+    ViewerConfig out;
+    out.gain = 3.0f;
+    ASSERT_EQ(loadViewerConfig(ViewerConfig{}, out, dir / "ViewerConfig.json"), 7);
+    EXPECT_EQ(out, ViewerConfig{});
+    EXPECT_EQ(out.record_packing, 60);
+    EXPECT_EQ(out.jump_time, 10);
+    EXPECT_EQ(out.gain, 20.0f);
+    EXPECT_EQ(out.gamma, 2.0f);
+    EXPECT_TRUE(out.fly_enable);
+    EXPECT_FALSE(out.median_enable);
+    EXPECT_FALSE(out.bil_enable);
+    EXPECT_TRUE(out.distortion);
+}
+
+TEST(ViewerConfigLoad, InvalidValuesTakeTheCallersDefaults) {
+    TempDir dir;
+    writeText(dir / "c.json", file(kV110, R"("Camera": {"Record": {"packing": "0"}},
+        "PostProcess": {"PointCloud": {"rotation": ["1", "2"], "offset": ["5", "bad", "7"]}})"));
+    ViewerConfig defaults;
+    defaults.record_packing = 33;
+    defaults.rotation = {4.0f, 5.0f, 6.0f};
+    defaults.offset = {-8, 9, 10};
+    ViewerConfig out;
+    ASSERT_EQ(loadViewerConfig(defaults, out, dir / "c.json"), 0);
+    EXPECT_EQ(out.record_packing, 33);
+    // A short array takes the first default element three times, as does a
+    // single element that does not parse.
+    EXPECT_EQ(out.rotation, (std::array<float, 3>{4.0f, 4.0f, 4.0f}));
+    EXPECT_EQ(out.offset, (std::array<std::int16_t, 3>{5, -8, 7}));
+}
+
+ViewerConfig everyFieldChanged() {
+    ViewerConfig c;
+    c.camera_mode = 3;
+    c.record_target = "/home/u/rec dir/\xE6\x97\xA5\xE6\x9C\xAC";
+    c.record_packing = 255;
+    c.play_target = "/mnt/back\\slash/Rec_20240101_120000";
+    c.jump_time = 1;
+    c.median_enable = true;
+    c.median_ksize = 5;
+    c.fly_enable = false;
+    c.fly_ksize = 5;
+    c.fly_log_eval = false;
+    c.fly_threshold = 8000;
+    c.fly_fast_proc = false;
+    c.bil_enable = true;
+    c.bil_ksize = 5;
+    c.bil_sigma_depth = 123.456789012345;
+    c.bil_sigma_ir = 0.1;
+    c.bil_sigma_space = 1e-7;
+    c.distortion = false;
+    c.pcd_coord = 1;
+    c.offset = {-32768, 100, 32767};
+    c.rotation = {-180.0f, 45.3f, 0.1f};
+    c.gain = 0.1f;
+    c.gamma = 4.9f;
+    return c;
+}
+
+TEST(ViewerConfigSave, RoundTripsEveryField) {
+    TempDir dir;
+    const ViewerConfig in = everyFieldChanged();
+    ASSERT_EQ(saveViewerConfig(in, dir / "ViewerConfig.json"), 0);
+    ViewerConfig out;
+    ASSERT_EQ(loadViewerConfig(ViewerConfig{}, out, dir / "ViewerConfig.json"), 0);
+    ViewerConfig expected = in;
+    expected.version_major = 1;
+    expected.version_minor = 1;
+    expected.version_revision = 0;
+    EXPECT_EQ(out, expected);
+    // Rotations are written in the shortest text that reads back the same.
+    EXPECT_NE(readText(dir / "ViewerConfig.json").find("\"45.3\""), std::string::npos);
+}
+
+TEST(ViewerConfigSave, WritesTheMembersInTheirOrderAsStrings) {
+    TempDir dir;
+    ViewerConfig in;
+    in.version_major = 9;  // never written: the file is always 1.1.0
+    in.record_target = "/r";
+    ASSERT_EQ(saveViewerConfig(in, dir / "ViewerConfig.json"), 0);
+    const std::string text = readText(dir / "ViewerConfig.json");
+    const char* order[] = {"\"Version\"", "\"major\": \"1\"", "\"minor\": \"1\"", "\"revision\": \"0\"",
+                           "\"Camera\"", "\"mode\": \"0\"", "\"Record\"", "\"target_path\": \"\\/r\"",
+                           "\"packing\": \"60\"", "\"PlayBack\"", "\"target_path\": \"\"", "\"jump_time\": \"10\"",
+                           "\"PostProcess\"", "\"distortion\": \"true\"", "\"PointCloud\"", "\"pcd_coord\": \"0\"",
+                           "\"offset\"", "\"0\"", "\"rotation\"", "\"Smoothing\"", "\"Median\"",
+                           "\"enable\": \"false\"", "\"ksize\": \"3\"", "\"Bilateral\"", "\"sigma_depth\": \"500\"",
+                           "\"sigma_ir\": \"100\"", "\"sigma_space\": \"1\"", "\"FlyingPixel\"",
+                           "\"enable\": \"true\"", "\"log_eval\": \"true\"", "\"threshold\": \"130\"",
+                           "\"fast_proc\": \"true\"", "\"ViewSettings\"", "\"Gain\": \"20\"", "\"Gamma\": \"2\""};
+    std::size_t at = 0;
+    for (const char* key : order) {
+        const std::size_t found = text.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key << " after offset " << at << " in\n" << text;
+        at = found + 1;
+    }
+}
+
+TEST(ViewerConfigSave, FailureGives12AndLeavesTheOldFile) {
+    TempDir dir;
+    EXPECT_EQ(saveViewerConfig(ViewerConfig{}, dir / "missing" / "ViewerConfig.json"), 12);
+
+    const std::filesystem::path target = dir / "ViewerConfig.json";
+    const std::string old = "{\"old\": \"content\"}";
+    writeText(target, old);
+    // The file system refuses to take the new content past 16 bytes.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = saveViewerConfig(everyFieldChanged(), target);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(result, 12);
+    EXPECT_EQ(readText(target), old);
+    // Nothing but the old file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(ViewerConfigSave, UnwritableDirectoryGives12AndLeavesTheOldFile) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    }
+    TempDir dir;
+    const std::filesystem::path target = dir / "ViewerConfig.json";
+    writeText(target, "{}");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(saveViewerConfig(ViewerConfig{}, target), 12);
+    EXPECT_EQ(readText(target), "{}");
+}
+
+TEST(ViewerConfigSave, ReplacingKeepsThePermissionsOfTheOldFile) {
+    TempDir dir;
+    const std::filesystem::path target = dir / "ViewerConfig.json";
+    writeText(target, "{}");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_EQ(saveViewerConfig(ViewerConfig{}, target), 0);
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ViewerConfig out;
+    EXPECT_EQ(loadViewerConfig(ViewerConfig{}, out, target), 0);
+}
+
+}  // namespace
+}  // namespace qor::viewer

@@ -1,0 +1,183 @@
+// Loading and saving "ViewerConfig.json".
+#include "persist/viewer_config.h"
+
+#include "persist/json_file.h"
+
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+namespace qor::viewer {
+
+namespace {
+
+// Version written by this viewer.
+constexpr std::uint8_t kMajor = 1;
+constexpr std::uint8_t kMinor = 1;
+constexpr std::uint16_t kRevision = 0;
+
+// Value of `key` when it exists and converts (Boost.PropertyTree's stream
+// conversion: decimal integers, bools as true/false or 1/0).
+template <typename T>
+std::optional<T> value(const JsonTree& tree, const char* key) {
+    if (const auto v = tree.get_optional<T>(key)) {
+        return *v;
+    }
+    return std::nullopt;
+}
+
+// An integer field: `key` when it converts and lies within lo..hi, else
+// `fallback`. Read as a signed 64-bit value so that "-1" is refused rather
+// than wrapped into an unsigned type.
+template <typename T>
+T integer(const JsonTree& tree, const char* key, long long lo, long long hi, T fallback) {
+    const auto v = value<long long>(tree, key);
+    return v && *v >= lo && *v <= hi ? static_cast<T>(*v) : fallback;
+}
+
+template <typename T>
+T real(const JsonTree& tree, const char* key, double lo, double hi, T fallback) {
+    const auto v = value<double>(tree, key);
+    return v && *v >= lo && *v <= hi ? static_cast<T>(*v) : fallback;
+}
+
+double finite(const JsonTree& tree, const char* key, double fallback) {
+    const auto v = value<double>(tree, key);
+    return v && std::isfinite(*v) ? *v : fallback;
+}
+
+bool flag(const JsonTree& tree, const char* key, bool fallback) {
+    return value<bool>(tree, key).value_or(fallback);
+}
+
+std::filesystem::path path(const JsonTree& tree, const char* key, const std::filesystem::path& fallback) {
+    const auto v = value<std::string>(tree, key);
+    return v ? std::filesystem::path(*v) : fallback;
+}
+
+// Three elements of an array of numbers. A missing node gives `fallback`;
+// an array of fewer than three elements gives fallback[0] three times; an
+// element that does not convert or lies outside lo..hi gives fallback[0];
+// elements past the third are ignored.
+template <typename T>
+std::array<T, 3> triple(const JsonTree& tree, const char* key, double lo, double hi, const std::array<T, 3>& fallback) {
+    const auto node = tree.get_child_optional(key);
+    if (!node) {
+        return fallback;
+    }
+    std::array<T, 3> out{fallback[0], fallback[0], fallback[0]};
+    if (node->size() < out.size()) {
+        return out;
+    }
+    using Read = std::conditional_t<std::is_integral_v<T>, long long, double>;
+    auto element = node->begin();
+    for (T& v : out) {
+        const auto read = element->second.get_value_optional<Read>();
+        if (read && *read >= lo && *read <= hi) {
+            v = static_cast<T>(*read);
+        }
+        ++element;
+    }
+    return out;
+}
+
+void readSettings(const JsonTree& t, const ViewerConfig& d, ViewerConfig& out) {
+    out.camera_mode = integer(t, "Camera.mode", 0, 255, d.camera_mode);
+    out.record_target = path(t, "Camera.Record.target_path", d.record_target);
+    out.record_packing = integer(t, "Camera.Record.packing", 1, 255, d.record_packing);
+
+    out.play_target = path(t, "PlayBack.target_path", d.play_target);
+    out.jump_time = integer(t, "PlayBack.jump_time", 1, 255, d.jump_time);
+
+    out.distortion = flag(t, "PostProcess.distortion", d.distortion);
+    out.pcd_coord = integer(t, "PostProcess.PointCloud.pcd_coord", 0, 1, d.pcd_coord);
+    out.offset = triple(t, "PostProcess.PointCloud.offset", -32768, 32767, d.offset);
+    out.rotation = triple(t, "PostProcess.PointCloud.rotation", -180.0, 180.0, d.rotation);
+
+    out.median_enable = flag(t, "Smoothing.Median.enable", d.median_enable);
+    out.median_ksize = integer(t, "Smoothing.Median.ksize", 0, 255, d.median_ksize);
+
+    out.bil_enable = flag(t, "Smoothing.Bilateral.enable", d.bil_enable);
+    out.bil_ksize = integer(t, "Smoothing.Bilateral.ksize", 0, 255, d.bil_ksize);
+    out.bil_sigma_depth = finite(t, "Smoothing.Bilateral.sigma_depth", d.bil_sigma_depth);
+    out.bil_sigma_ir = finite(t, "Smoothing.Bilateral.sigma_ir", d.bil_sigma_ir);
+    out.bil_sigma_space = finite(t, "Smoothing.Bilateral.sigma_space", d.bil_sigma_space);
+
+    out.fly_enable = flag(t, "Smoothing.FlyingPixel.enable", d.fly_enable);
+    out.fly_ksize = integer(t, "Smoothing.FlyingPixel.ksize", 0, 255, d.fly_ksize);
+    out.fly_log_eval = flag(t, "Smoothing.FlyingPixel.log_eval", d.fly_log_eval);
+    out.fly_threshold = integer(t, "Smoothing.FlyingPixel.threshold", 0, 65535, d.fly_threshold);
+    out.fly_fast_proc = flag(t, "Smoothing.FlyingPixel.fast_proc", d.fly_fast_proc);
+
+    out.gain = real(t, "ViewSettings.Gain", 0.1, 50.0, d.gain);
+    out.gamma = real(t, "ViewSettings.Gamma", 0.1, 5.0, d.gamma);
+}
+
+JsonTree buildTree(const ViewerConfig& c) {
+    JsonTree t;
+    putNumber(t, "Version.major", kMajor);
+    putNumber(t, "Version.minor", kMinor);
+    putNumber(t, "Version.revision", kRevision);
+
+    putNumber(t, "Camera.mode", c.camera_mode);
+    t.put("Camera.Record.target_path", c.record_target.string());
+    putNumber(t, "Camera.Record.packing", c.record_packing);
+
+    t.put("PlayBack.target_path", c.play_target.string());
+    putNumber(t, "PlayBack.jump_time", c.jump_time);
+
+    putNumber(t, "PostProcess.distortion", c.distortion);
+    putNumber(t, "PostProcess.PointCloud.pcd_coord", c.pcd_coord);
+    putArray(t, "PostProcess.PointCloud.offset", c.offset);
+    putArray(t, "PostProcess.PointCloud.rotation", c.rotation);
+
+    putNumber(t, "Smoothing.Median.enable", c.median_enable);
+    putNumber(t, "Smoothing.Median.ksize", c.median_ksize);
+    putNumber(t, "Smoothing.Bilateral.enable", c.bil_enable);
+    putNumber(t, "Smoothing.Bilateral.ksize", c.bil_ksize);
+    putNumber(t, "Smoothing.Bilateral.sigma_depth", c.bil_sigma_depth);
+    putNumber(t, "Smoothing.Bilateral.sigma_ir", c.bil_sigma_ir);
+    putNumber(t, "Smoothing.Bilateral.sigma_space", c.bil_sigma_space);
+    putNumber(t, "Smoothing.FlyingPixel.enable", c.fly_enable);
+    putNumber(t, "Smoothing.FlyingPixel.ksize", c.fly_ksize);
+    putNumber(t, "Smoothing.FlyingPixel.log_eval", c.fly_log_eval);
+    putNumber(t, "Smoothing.FlyingPixel.threshold", c.fly_threshold);
+    putNumber(t, "Smoothing.FlyingPixel.fast_proc", c.fly_fast_proc);
+
+    putNumber(t, "ViewSettings.Gain", c.gain);
+    putNumber(t, "ViewSettings.Gamma", c.gamma);
+    return t;
+}
+
+}  // namespace
+
+int loadViewerConfig(const ViewerConfig& defaults, ViewerConfig& out, const std::filesystem::path& file) {
+    out = defaults;
+    JsonTree tree;
+    if (!readJsonFile(file, tree)) {
+        return kConfigDefaults;
+    }
+    ViewerConfig read = defaults;
+    read.version_major = integer(tree, "Version.major", 0, 255, std::uint8_t{0});
+    read.version_minor = integer(tree, "Version.minor", 0, 255, std::uint8_t{0});
+    read.version_revision = integer(tree, "Version.revision", 0, 65535, std::uint16_t{0});
+    // Read unless major, minor and revision all differ from 1.1.0: a file
+    // without "Version" (0.0.0) or of version 1.5.3 is read, 2.0.3 is not.
+    if (read.version_major != kMajor && read.version_minor != kMinor && read.version_revision != kRevision) {
+        return kConfigDefaults;
+    }
+    readSettings(tree, defaults, read);
+    out = read;
+    return kConfigOk;
+}
+
+int saveViewerConfig(const ViewerConfig& in, const std::filesystem::path& file) {
+    try {
+        return replaceJsonFile(file, buildTree(in)) ? kConfigOk : kConfigNotSaved;
+    } catch (const std::exception&) {
+        return kConfigNotSaved;
+    }
+}
+
+}  // namespace qor::viewer

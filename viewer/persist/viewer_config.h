@@ -1,0 +1,75 @@
+// The viewer's settings between runs: the record, its defaults and the
+// configuration file "ViewerConfig.json" (format version 1.1.0).
+//
+// The file is a pretty-printed JSON object whose every leaf is a string
+// (numbers in decimal, bools "true"/"false"); readers also accept unquoted
+// numbers and bools written as 1/0. Loading never fails hard: a missing,
+// unreadable or out-of-range value takes its default.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace qor::viewer {
+
+// Name of the configuration file, in the process's working directory.
+inline constexpr const char* kViewerConfigFile = "ViewerConfig.json";
+
+struct ViewerConfig {
+    // Version of the file that was read (0.0.0 for a file without one);
+    // saving always writes the current version, 1.1.0.
+    std::uint8_t version_major = 0;
+    std::uint8_t version_minor = 0;
+    std::uint16_t version_revision = 0;
+
+    std::uint8_t camera_mode = 0;         // operating mode id to select, 0-255
+    std::filesystem::path record_target;  // directory for recordings (UTF-8)
+    std::uint8_t record_packing = 60;     // length of one recording file, s, 1-255
+    std::filesystem::path play_target;    // recording directory to play (UTF-8)
+    std::uint8_t jump_time = 10;          // playback jump length, s, 1-255
+
+    // Post-filters of the Smoothing stage.
+    bool median_enable = false;
+    std::uint8_t median_ksize = 3;        // kernel size, pixels
+    bool fly_enable = true;
+    std::uint8_t fly_ksize = 3;
+    bool fly_log_eval = true;
+    std::uint16_t fly_threshold = 130;
+    bool fly_fast_proc = true;
+    bool bil_enable = false;
+    std::uint8_t bil_ksize = 3;
+    double bil_sigma_depth = 500.0;       // finite
+    double bil_sigma_ir = 100.0;          // finite
+    double bil_sigma_space = 1.0;         // finite
+
+    bool distortion = true;               // distortion correction on
+    std::uint8_t pcd_coord = 0;           // 0 camera coordinates, 1 world coordinates
+    std::array<std::int16_t, 3> offset{0, 0, 0};    // world origin offset x, y, z, mm
+    std::array<float, 3> rotation{0.0f, 0.0f, 0.0f};  // world rotation about x, y, z, degrees, -180..180
+
+    float gain = 20.0f;                   // grey-image gain, 0.1-50.0
+    float gamma = 2.0f;                   // grey-image gamma, 0.1-5.0
+
+    bool operator==(const ViewerConfig&) const = default;
+};
+
+// Results of load and save, numbered as the library's Result.
+inline constexpr int kConfigOk = 0;
+inline constexpr int kConfigDefaults = 7;    // the file was not usable: out holds the defaults
+inline constexpr int kConfigNotSaved = 12;   // the file could not be written
+
+// Reads `file`. 0: the file was read (values that were missing or invalid
+// hold those of `defaults`); 7: the file is missing, not JSON, nested too
+// deeply or of another major version, and `out` equals `defaults`. Logs
+// nothing: the result is all the caller learns.
+int loadViewerConfig(const ViewerConfig& defaults, ViewerConfig& out,
+                     const std::filesystem::path& file = kViewerConfigFile);
+
+// Writes `in` to `file` as version 1.1.0. The new content goes to a
+// temporary file beside `file` that then replaces it, so a save that fails
+// leaves the old file as it was. 0 when written, 12 otherwise. Logs nothing.
+int saveViewerConfig(const ViewerConfig& in, const std::filesystem::path& file = kViewerConfigFile);
+
+}  // namespace qor::viewer
