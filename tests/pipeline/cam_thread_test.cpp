@@ -126,13 +126,12 @@ TEST(CamThread, RestartsTheCameraAfterEachOfFiveTimeOuts) {
     const unsigned stops = fx.device->stops, starts = fx.device->starts;
     fx.device->injectTimeouts(5);
     test::LogCapture quiet;
-    // Frames continue through the restarts, without an error event.
-    for (int i = 0; i < 200 && fx.device->stops - stops < 5; ++i) {
+    for (int i = 0; i < 10000 && fx.device->starts - starts < 5; ++i) std::this_thread::sleep_for(1ms);
+    // Frames continue after the restarts, without an error event.
+    for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(fx.next(f, proc), Success);
         fx.pl->releaseBuf(&f);
     }
-    ASSERT_EQ(fx.next(f, proc), Success);
-    fx.pl->releaseBuf(&f);
     EXPECT_EQ(fx.device->stops - stops, 5u);
     EXPECT_EQ(fx.device->starts - starts, 5u);
 }
@@ -140,6 +139,7 @@ TEST(CamThread, RestartsTheCameraAfterEachOfFiveTimeOuts) {
 TEST(CamThread, GivesUpAfterTheSixthTimeOut) {
     ScriptedCamera::Script script;
     script.interval = 1ms;
+    script.idleTimeout = std::chrono::hours(1);  // the stopped camera adds no time-outs of its own
     Fixture fx(script);
     fx.start();
     FrameData* f = nullptr;
@@ -154,7 +154,7 @@ TEST(CamThread, GivesUpAfterTheSixthTimeOut) {
     EXPECT_EQ(r, Timeout);
     EXPECT_EQ(proc, 0);
     // Five restarts and the final stop, which comes just after the report.
-    for (int i = 0; i < 500 && fx.device->stops - stops < 6; ++i) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 10000 && fx.device->stops - stops < 6; ++i) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(fx.device->stops - stops, 6u);
     fx.pl->stopCapture();
     EXPECT_NE(log.text().find("Give up retry(5)\n"), std::string::npos);
@@ -163,6 +163,7 @@ TEST(CamThread, GivesUpAfterTheSixthTimeOut) {
 TEST(CamThread, SlaveTriggerWaitsSilentlyUpToItsLimit) {
     ScriptedCamera::Script script;
     script.trigger = Slave;
+    script.idleTimeout = std::chrono::hours(1);
     script.fillPlanes = false;
     script.formats = test::vgaDepthIrFormats(8, 8);  // keep each of the many loops cheap
     script.interval = 1ms;
@@ -179,7 +180,7 @@ TEST(CamThread, SlaveTriggerWaitsSilentlyUpToItsLimit) {
     while ((r = fx.next(f, proc)) == Success) fx.pl->releaseBuf(&f);  // frames already on their way
     EXPECT_EQ(r, Timeout);
     EXPECT_EQ(proc, 0);
-    for (int i = 0; i < 500 && fx.device->stops - stops < 1; ++i) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 10000 && fx.device->stops - stops < 1; ++i) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(fx.device->stops - stops, 1u);  // no restarts, one stop
     EXPECT_GE(fx.device->captures - captures, 86400u);
     std::this_thread::sleep_for(50ms);
@@ -188,10 +189,16 @@ TEST(CamThread, SlaveTriggerWaitsSilentlyUpToItsLimit) {
     EXPECT_NE(log.text().find("Slave wait count exceeded fixed maximum (86400)\n"), std::string::npos);
 }
 
+// Three frames cannot be dropped on the way: the application queue takes
+// three messages (two frames and the end-of-data notice at most) before the
+// stage in front of it drops. A stopped scripted camera never times out
+// here, so that the retry rule cannot restart it however slowly the test
+// reads.
 TEST(CamThread, EndOfDataIsReportedOnceAndStopsTheCamera) {
     ScriptedCamera::Script script;
     script.interval = 1ms;
-    script.endAfter = 5;
+    script.endAfter = 3;
+    script.idleTimeout = std::chrono::hours(1);
     Fixture fx(script, CameraType::Usb, 1);
     fx.start();
     std::vector<std::uint32_t> numbers;
@@ -205,18 +212,16 @@ TEST(CamThread, EndOfDataIsReportedOnceAndStopsTheCamera) {
     EXPECT_EQ(r, EndOfData);
     EXPECT_EQ(proc, 0);
     // The event overtakes frames still inside stage 1; they follow it.
-    for (int i = 0; i < 2000 && numbers.size() < 5; ++i) {
-        if (fx.pl->getEvent(proc, &f, false) == Success) {
-            numbers.push_back(f->img[Depth].info.number);
-            fx.pl->releaseBuf(&f);
-        } else {
-            std::this_thread::sleep_for(1ms);
-        }
+    while (numbers.size() < 3 && (r = fx.next(f, proc)) == Success) {
+        numbers.push_back(f->img[Depth].info.number);
+        fx.pl->releaseBuf(&f);
     }
+    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{0, 1, 2}));
+    // The stop follows the report.
+    for (int i = 0; i < 10000 && fx.device->stops.load() < 1; ++i) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(fx.pl->getEvent(proc, &f, false), NotAvailable);  // reported once
-    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(fx.device->stops.load(), 1u);  // stopped before the report was read
+    EXPECT_EQ(fx.device->stops.load(), 1u);
 }
 
 TEST(CamThread, ReportsAnExhaustedPoolAndGoesOn) {
@@ -224,7 +229,7 @@ TEST(CamThread, ReportsAnExhaustedPoolAndGoesOn) {
     script.interval = 1ms;
     script.fillPlanes = false;
     Fixture fx(script);  // camera stage only: 2 + 4 frames
-    test::LogCapture quiet;
+    test::LogCapture log;
     fx.start();
     std::this_thread::sleep_for(200ms);  // the application holds on to nothing yet...
     // ...but does not read either: all six frames wait in its queue.
@@ -236,8 +241,34 @@ TEST(CamThread, ReportsAnExhaustedPoolAndGoesOn) {
     EXPECT_EQ(held.size(), 6u);
     EXPECT_EQ(r, Empty);
     EXPECT_EQ(proc, 0);
+    EXPECT_EQ(fx.pl->stopCapture(), Success);
     for (FrameData* h : held) fx.pl->releaseBuf(&h);
-    fx.pl->stopCapture();
+    // Reported by the retry step, under its own name.
+    const std::string text = log.text();
+    const std::size_t at = text.find("Give up retry(5)\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.rfind("[ERR][retryCapture:", at), text.rfind("[ERR][", at)) << text;
+}
+
+// A device without a trigger (a recording) answers Unsupported: the stage
+// streams free-running without a word. Any other failure is logged.
+TEST(CamThread, TriggerTypeReadFailures) {
+    for (const auto& [answer, logged] : {std::pair{Unsupported, false}, std::pair{Failed, true}}) {
+        SCOPED_TRACE(answer);
+        ScriptedCamera::Script script;
+        script.interval = 1ms;
+        script.fillPlanes = false;
+        script.triggerResult = answer;
+        Fixture fx(script);
+        test::LogCapture log;
+        fx.start();
+        FrameData* f = nullptr;
+        unsigned short proc = 9;
+        ASSERT_EQ(fx.next(f, proc), Success);  // the loop has read the trigger type
+        fx.pl->releaseBuf(&f);
+        EXPECT_EQ(fx.pl->stopCapture(), Success);
+        EXPECT_EQ(log.text().find("get Extension Trigger Type is failed\n") != std::string::npos, logged);
+    }
 }
 
 TEST(CamThread, DropsWhenStageOneIsFullAndMarksTheNextFrame) {

@@ -128,6 +128,9 @@ TEST_F(PlaybackDevice, SelectionFillsTheDeviceValues) {
     ASSERT_EQ(dev->getDeviceList(list), Success);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, "PlayBack");
+    ExtTriggerType trigger = Master;
+    EXPECT_EQ(dev->getProperty(CMD_EXT_TRG_TYPE, Opened, &trigger), Unsupported);  // no trigger input
+    EXPECT_EQ(trigger, Master);
     test::LogCapture log;
     EXPECT_EQ(dev->openDevice(1), NotAvailable);
     EXPECT_EQ(set(CMD_PLAY_STATUS, &kind), Unsupported);
