@@ -169,7 +169,7 @@ TEST(PipelineRecovery, StartWhileCapturingIsRefused) {
         const char* name;
         std::uint32_t endAfter;  // frames before the end of data; 0: streams on
     };
-    for (const Case& c : {Case{"streaming", 0}, Case{"after the end of data", 5}}) {
+    for (const Case& c : {Case{"streaming", 0}, Case{"after the end of data", 3}}) {
         SCOPED_TRACE(c.name);
         ScriptedCamera::Script script = fastScript();
         script.endAfter = c.endAfter;
@@ -177,15 +177,32 @@ TEST(PipelineRecovery, StartWhileCapturingIsRefused) {
         rig.add(std::make_shared<test::PassStage>());
         ASSERT_EQ(rig.pl->wakeupPl(0, false, nullptr), Success);
         ASSERT_EQ(rig.pl->startCapture(), Success);
+        // The application keeps the first frame. The end-of-data event may
+        // overtake the frames still inside the stage; at least the first of
+        // three frames gets through (the stage drops only when more than
+        // three messages wait for the application).
         FrameData* held = nullptr;
-        ASSERT_EQ(rig.next(held), Success);
-        if (c.endAfter != 0) {
+        bool ended = c.endAfter == 0;
+        while (held == nullptr) {
             FrameData* frame = nullptr;
-            Result r;
-            while ((r = rig.next(frame)) == Success) {
-                rig.pl->releaseBuf(&frame);
+            const Result r = rig.next(frame);
+            if (r == Success) {
+                held = frame;
+            } else {
+                ASSERT_FALSE(ended);
+                ASSERT_EQ(r, EndOfData);
+                ended = true;
             }
-            ASSERT_EQ(r, EndOfData);
+        }
+        while (!ended) {
+            FrameData* frame = nullptr;
+            const Result r = rig.next(frame);
+            if (r == Success) {
+                rig.pl->releaseBuf(&frame);
+            } else {
+                ASSERT_EQ(r, EndOfData);
+                ended = true;
+            }
         }
 
         {
