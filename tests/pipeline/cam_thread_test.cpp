@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace qor {
 namespace {
 
@@ -78,39 +80,44 @@ struct Fixture {
     std::unique_ptr<PlFw> pl;
 };
 
+// Frame numbers count every capture from 0, and the first frame restarts
+// the measurement, so a rate is published with frames 10, 20, ...: each
+// over the ten frames since the one ten numbers earlier. Their capture time
+// stamps tell what it should be; a slow machine may drop either frame of a
+// pair (then that pair is not compared) or hold the stage up between a
+// capture and its measurement (the long interval keeps that small).
 TEST(CamThread, StampsTheMeasuredFrameRate) {
     ScriptedCamera::Script script;
     script.modes = {test::defaultMode(1, 2000)};  // cycle of 10 frames
-    script.interval = 5ms;
+    script.interval = 20ms;
     script.fillPlanes = false;
     Fixture fx(script, CameraType::Usb, 1);
     fx.start();
     struct Seen {
         std::uint16_t fps;
-        std::uint32_t number;
         double timeUs;  // capture time stamp
     };
-    std::vector<Seen> seen;
-    for (int i = 0; i < 25; ++i) {
+    std::map<std::uint32_t, Seen> seen;  // by frame number
+    int compared = 0;
+    for (int i = 0; i < 100 && compared < 2; ++i) {
         FrameData* f = nullptr;
         unsigned short proc = 0;
         ASSERT_EQ(fx.next(f, proc), Success);
         const auto& info = f->img[Depth].info;
-        seen.push_back({f->fps, info.number, info.time.tv_sec * 1e6 + info.time.tv_nsec / 1e3});
+        const std::uint32_t n = info.number;
+        seen[n] = {f->fps, info.time.tv_sec * 1e6 + info.time.tv_nsec / 1e3};
         fx.pl->releaseBuf(&f);
+        if (n == 0) {
+            EXPECT_EQ(seen[n].fps, kFpsUnknown);  // first frame after the start
+        } else if (n % 10 == 0 && seen.count(n - 10) != 0) {
+            const double expected = 10 * 1e8 / (seen[n].timeUs - seen[n - 10].timeUs);
+            EXPECT_NEAR(seen[n].fps, expected, expected * 0.2) << "frame " << n;
+            ++compared;
+        } else if (n < 10) {
+            EXPECT_EQ(seen[n].fps, kFpsUnknown) << "frame " << n;
+        }
     }
-    EXPECT_EQ(seen.front().fps, kFpsUnknown);  // first frame after the start
-    // The rate is published when a cycle of 10 captured frames completes.
-    // Compare the last published one with the rate of the frames behind it,
-    // as told by their own numbers and time stamps.
-    std::size_t last = seen.size() - 1;
-    while (last > 0 && seen[last].fps == seen[last - 1].fps) --last;
-    ASSERT_GE(last, 10u) << "no complete cycle";
-    ASSERT_NE(seen[last].fps, kFpsUnknown);
-    std::size_t from = last;
-    while (from > 0 && seen[last].number - seen[from].number < 10) --from;
-    const double actual = (seen[last].number - seen[from].number) * 1e8 / (seen[last].timeUs - seen[from].timeUs);
-    EXPECT_NEAR(seen[last].fps, actual, actual * 0.2);
+    EXPECT_EQ(compared, 2);
 }
 
 TEST(CamThread, RestartsTheCameraAfterEachOfFiveTimeOuts) {
