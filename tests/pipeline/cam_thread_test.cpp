@@ -1,6 +1,7 @@
 // Camera stage: frame-rate measurement, retries and give-ups, slave-trigger
 // waiting, end of data, pool exhaustion, drops and the playback position.
 #include "log_capture.h"
+#include "pipeline/capture_stop.h"
 #include "pipeline/fps_meter.h"
 #include "scripted_camera.h"
 #include "stages.h"
@@ -54,6 +55,47 @@ TEST(FpsMeter, BackwardClockCountsAsNoTimeAndFastRatesSaturate) {
     meter.step(TimeStamp{9, 4500000});
     // 0.5 ms per frame is 2000.00 fps, beyond the 16-bit field: the largest value.
     EXPECT_EQ(meter.step(TimeStamp{9, 5000000}), 0xFFFE);
+}
+
+// The camera's cancel goes out only while the loop is inside a capture, and
+// a cancel that comes after the capture returned is taken by one more: a
+// cancel left in the device would end the next run at its first capture.
+TEST(CaptureStop, CancelsOnlyACaptureAndMakesSureItIsTaken) {
+    CaptureStop stop;
+    int cancels = 0;
+    const auto cancel = [&cancels] { ++cancels; };
+
+    // Outside a capture (waiting for a free frame): no cancel, the loop ends.
+    stop.request(cancel);
+    EXPECT_TRUE(stop.waitRequest(0ms));
+    EXPECT_FALSE(stop.enterCapture());
+    EXPECT_EQ(cancels, 0);
+
+    // Inside a capture that the cancel ends.
+    stop.reset();
+    EXPECT_FALSE(stop.waitRequest(0ms));
+    ASSERT_TRUE(stop.enterCapture());
+    stop.request(cancel);
+    stop.request(cancel);  // asked twice: one cancel
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(stop.leaveCapture(Canceled));
+    EXPECT_FALSE(stop.enterCapture());
+
+    // The capture returned a frame just before the cancel arrived: capture
+    // again until the cancel is taken.
+    stop.reset();
+    ASSERT_TRUE(stop.enterCapture());
+    stop.request(cancel);
+    EXPECT_TRUE(stop.leaveCapture(Success));
+    EXPECT_TRUE(stop.leaveCapture(Timeout));
+    EXPECT_FALSE(stop.leaveCapture(Canceled));
+    EXPECT_EQ(cancels, 2);
+
+    // Without a request, captures go on.
+    stop.reset();
+    ASSERT_TRUE(stop.enterCapture());
+    EXPECT_FALSE(stop.leaveCapture(Success));
+    EXPECT_TRUE(stop.enterCapture());
 }
 
 struct Fixture {
