@@ -54,30 +54,13 @@ private:
     bool entered = false;
 };
 
-// A stage that records what reaches its hooks and can be held inside
-// recvImage until released.
+// A stage that records what reaches its hooks; gates can hold it inside
+// exeBefore, recvImage or recvUserEvent.
 class ProbeStage : public EvtThread {
 public:
     ~ProbeStage() override { stopWorker(); }
 
     std::uint8_t getMaxQueuingFrames() override { return maxQueue; }
-
-    void hold() {
-        std::lock_guard lock(mtx);
-        held = true;
-    }
-    void release() {
-        {
-            std::lock_guard lock(mtx);
-            held = false;
-        }
-        cond.notify_all();
-    }
-    // Waits until a frame is being held in recvImage.
-    bool waitHolding() {
-        std::unique_lock lock(mtx);
-        return cond.wait_for(lock, 5s, [this] { return holding; });
-    }
 
     std::uint8_t maxQueue = 3;
     Result beforeResult = Success;
@@ -85,9 +68,9 @@ public:
     Result propResult = Success;
     Result imageResult = Success;
     Result userResult = Success;
-    // Gates that keep exeBefore or recvUserEvent waiting (at most 10 s)
-    // until the test opens them.
-    Gate beforeGate, userGate;
+    // Gates that keep exeBefore, recvImage or recvUserEvent waiting (at
+    // most 10 s) until the test opens them.
+    Gate beforeGate, imageGate, userGate;
     std::atomic<int> befores{0}, afters{0}, props{0}, formats{0}, images{0}, resets{0}, users{0};
     std::atomic<bool> interrupted{false};  // a late wake answer made wakeup end the loop
     std::atomic<bool>* userDone = nullptr;  // set when recvUserEvent returns
@@ -113,11 +96,7 @@ protected:
     }
     Result recvImage(FrameData&) override {
         ++images;
-        std::unique_lock lock(mtx);
-        holding = true;
-        cond.notify_all();
-        cond.wait_for(lock, 5s, [this] { return !held; });
-        holding = false;
+        imageGate.pass();
         return imageResult;
     }
     void recvReset() override { ++resets; }
@@ -134,12 +113,6 @@ protected:
         interrupted = true;
         EvtThread::interruptLoop();
     }
-
-private:
-    std::mutex mtx;
-    std::condition_variable cond;
-    bool held = false;
-    bool holding = false;
 };
 
 // One stage wired to queues the test holds, with a pool of frames.
@@ -335,11 +308,11 @@ TEST_P(DropRuleTest, DropsDownToTheLowLimitAndMarksTheNextFrame) {
     wire();
     ASSERT_EQ(stage->wakeup(), Success);
     sendProp();
-    stage->hold();
+    stage->imageGate.close();
     sendFrame(1);
-    ASSERT_TRUE(stage->waitHolding());
+    ASSERT_TRUE(stage->imageGate.waitEntered());
     for (std::uint32_t n = 2; n <= c.backlog + 1; ++n) sendFrame(n);
-    stage->release();
+    stage->imageGate.open();
     settle();
 
     std::vector<std::uint32_t> numbers;
