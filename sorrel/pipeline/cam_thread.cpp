@@ -16,8 +16,8 @@ namespace {
 constexpr unsigned kMaxRetries = 5;          // restarts after time-outs before giving up
 constexpr unsigned kSlaveWaitMax = 86400;    // time-outs tolerated while waiting for a trigger
 constexpr auto kRestartPause = std::chrono::milliseconds(10);
-// Pause between attempts while the pool has no free frame. Without it the
-// stage would spin and flood the application with Empty events.
+// Pause between attempts while the pool has no free frame; a stop request
+// ends it at once.
 constexpr auto kPoolRetryPause = std::chrono::milliseconds(10);
 constexpr auto kNotReadyPause = std::chrono::microseconds(10);
 
@@ -35,16 +35,27 @@ CamThread::~CamThread() {
     stopWorker();
 }
 
+Result CamThread::wakeup() {
+    if (isAwake()) {
+        return Success;
+    }
+    // A worker left behind by a failed shutdown still needs the request
+    // that ends it.
+    joinStray();
+    stop.reset();
+    return EvtThread::wakeup();
+}
+
 Result CamThread::shutdown() {
     if (!isAwake()) {
         return Success;
     }
-    camera->cancel();
+    interruptLoop();
     return EvtThread::shutdown();
 }
 
 void CamThread::interruptLoop() {
-    camera->cancel();
+    stop.request([this] { camera->cancel(); });
 }
 
 std::uint32_t CamThread::getFpsCalcCycle() {
@@ -116,6 +127,38 @@ bool CamThread::retryCapture(unsigned char& count, bool restart) {
     return true;
 }
 
+Result CamThread::takeFrame(FrameData*& frame, unsigned char& retries) {
+    // Empty is reported once per exhaustion: an application that keeps its
+    // frames would otherwise get one more event (and one more camera stop)
+    // every few attempts, without bound.
+    bool reported = false;
+    for (;;) {
+        const Result got = pool->getUnusedBuf(&frame);
+        if (got != Empty) {
+            return got;
+        }
+        if (!reported && retryCapture(retries, false)) {
+            stopCamera();
+            retries = 0;
+            reported = true;
+        }
+        if (stop.waitRequest(kPoolRetryPause)) {
+            return Canceled;
+        }
+    }
+}
+
+Result CamThread::capture(FrameData& frame) {
+    if (!stop.enterCapture()) {
+        return Canceled;
+    }
+    Result r;
+    do {
+        r = camera->capture(frame, true);
+    } while (stop.leaveCapture(r));
+    return r;
+}
+
 void CamThread::giveBack(FrameData* frame) {
     pool->releaseUsedBuf(&frame, false);
 }
@@ -126,30 +169,24 @@ void CamThread::execute() {
     unsigned char retries = 0;
     unsigned slaveWait = 0;
     ExtTriggerType trigger = Standalone;
-    if (camera->getProperty(CMD_EXT_TRG_TYPE, &trigger) != Success) {
-        SORREL_LOG("get Extension Trigger Type is failed\n");
+    // A device without a trigger input (a recording) answers Unsupported:
+    // it runs free, which is no failure.
+    if (const Result r = camera->getProperty(CMD_EXT_TRG_TYPE, &trigger); r != Success) {
+        if (r != Unsupported) {
+            SORREL_LOG("get Extension Trigger Type is failed\n");
+        }
         trigger = Standalone;
     }
 
     for (;;) {
         FrameData* frame = nullptr;
-        const Result got = pool->getUnusedBuf(&frame);
-        if (got == Empty) {
-            if (++retries > kMaxRetries) {
-                SORREL_LOG("Give up retry(%u)\n", kMaxRetries);
-                notifyStatus(Empty);
-                stopCamera();
-                retries = 0;
+        if (const Result got = takeFrame(frame, retries); got != Success) {
+            if (got != Canceled) {
+                SORREL_LOG("Failed to get buffer : %d\n", got);
             }
-            std::this_thread::sleep_for(kPoolRetryPause);
-            continue;
-        }
-        if (got != Success) {
-            SORREL_LOG("Failed to get buffer : %d\n", got);
             return;
         }
-
-        const Result r = camera->capture(*frame, true);
+        const Result r = capture(*frame);
         switch (r) {
         case Success: {
             if (trigger == Slave) {

@@ -6,6 +6,7 @@
 // failures as error events of stage 0. It runs only while capture is on.
 #pragma once
 
+#include "pipeline/capture_stop.h"
 #include "pipeline/fps_meter.h"
 
 #include <sorrel/camera.h>
@@ -24,8 +25,12 @@ public:
     ~CamThread() override;
 
     ProcKind getKind() override { return CamStage; }
-    // Cancels a blocked capture, then ends the worker.
+    // Starts the worker with a fresh stop request.
+    Result wakeup() override;
+    // Asks the loop to end (cancelling a blocked capture), then ends the worker.
     Result shutdown() override;
+    // Whether the worker runs (a stop that failed leaves it running).
+    bool running() const { return isAwake(); }
 
     // Set by the controller around the camera's start and stop.
     void setCapturing(bool on) { capturing.store(on); }
@@ -40,6 +45,11 @@ private:
     std::uint32_t getFpsCalcCycle();
     void getPlayTime(PlayBack::PlayTime& playTime, unsigned short& fps);
     bool retryCapture(unsigned char& count, bool restart);
+    // Takes a free frame, waiting while the pool is exhausted: Success,
+    // Canceled at a stop request, or the pool's failure.
+    Result takeFrame(FrameData*& frame, unsigned char& retries);
+    // The camera's capture into `frame`, within the stop protocol.
+    Result capture(FrameData& frame);
     Result stopCamera();
     void giveBack(FrameData* frame);
 
@@ -49,6 +59,7 @@ private:
     std::atomic<bool> capturing{false};
     std::atomic<bool> fpsReset{true};
     FpsMeter meter;
+    CaptureStop stop;
 };
 
 }  // namespace qor

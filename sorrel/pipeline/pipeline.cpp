@@ -283,6 +283,18 @@ void PlFw::PipeLine::cleanUserQue(bool forgetEvents) {
     }
 }
 
+void PlFw::PipeLine::cleanStageQues() {
+    for (const auto& que : stageQues) {
+        MsgData msg;
+        while (que->poll(msg) == Success) {
+            if (eventKind(msg.event) == Image) {
+                auto* frame = static_cast<FrameData*>(msg.payload);
+                pool->releaseUsedBuf(&frame, false);
+            }
+        }
+    }
+}
+
 Result PlFw::PipeLine::wakeupPl(unsigned short id, bool cbMode, StageCallback callback) {
     std::lock_guard lock(ctrlMutex);
     if (!camera || stages.empty()) {
@@ -333,9 +345,17 @@ Result PlFw::PipeLine::shutdownStages() {
     return Success;
 }
 
-void PlFw::PipeLine::closeAll() {
-    camera->closeDevice();
+Result PlFw::PipeLine::closeAll() {
+    const Result r = camera->closeDevice();
+    // The stage queues outlive this run and are used again at the next wake.
+    // A stage's loop ends at its cancel even with messages queued (frames
+    // sent after a stop that failed halfway, or just before the stop), and
+    // a frame in the application queue may still wait for a reader: none of
+    // them may reach anyone once the pool's frames are gone.
+    cleanStageQues();
+    cleanUserQue(false);
     pool->destroy();
+    return r;
 }
 
 Result PlFw::PipeLine::shutdownPl() {
@@ -353,8 +373,7 @@ Result PlFw::PipeLine::shutdownPl() {
     if (r != Success) {
         return r;
     }
-    r = camera->closeDevice();
-    pool->destroy();
+    r = closeAll();
     woken = false;
     if (!callbackMode) {
         notifyError(0, Canceled);  // releases an application blocked in getEvent
@@ -365,6 +384,13 @@ Result PlFw::PipeLine::shutdownPl() {
 Result PlFw::PipeLine::startCapture() {
     std::lock_guard lock(ctrlMutex);
     if (!camera || !woken) {
+        return InvalidState;
+    }
+    // While capture is on (also after the end of data, or after a stop that
+    // failed and left the camera stage running), the stages and the
+    // application hold frames: sizing the pool again would lend them twice.
+    if (capturing || camStage->running()) {
+        SORREL_LOG("Capture is already started\n");
         return InvalidState;
     }
     Result r = notifyProperty(true);

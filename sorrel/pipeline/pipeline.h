@@ -69,8 +69,9 @@ private:
     Result notifyMsg(const std::shared_ptr<MsgQue>& que, std::uint32_t event, void* payload);
     void notifyError(unsigned short procId, Result result);
     void cleanUserQue(bool forgetEvents);
+    void cleanStageQues();
     Result shutdownStages();
-    void closeAll();
+    Result closeAll();
 
     std::recursive_mutex ctrlMutex;
     std::mutex ackMutex;

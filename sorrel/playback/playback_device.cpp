@@ -87,11 +87,6 @@ Result PlayBack::cancel() {
     return Success;
 }
 
-Result PlayBack::getExtTrgType(ExtTriggerType& type) {
-    type = Standalone;
-    return Success;
-}
-
 std::uint32_t PlayBack::position() const {
     const std::uint64_t pos = std::uint64_t{packing} * file_index.load() + frame_index.load();
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(pos, total));

@@ -46,8 +46,6 @@ public:
     // frame is due.
     Result capture(Frame& frame, std::recursive_mutex& deviceLock, bool wait) override;
     Result cancel() override;
-    // A recording replays free-running: Standalone.
-    Result getExtTrgType(ExtTriggerType& type) override;
     Result getExtProperty(unsigned short id, void* value) override;
     Result setExtProperty(unsigned short id, const CamState& state, const void* value) override;
 

@@ -20,30 +20,47 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A stage that records what reaches its hooks and can be held inside
-// recvImage until released.
+// Holds the threads that pass it while closed; open by default.
+class Gate {
+public:
+    void close() {
+        std::lock_guard lock(mtx);
+        closed = true;
+    }
+    // Opens the gate. Notifies under the lock: a passer may destroy the
+    // gate's owner as soon as it gets through.
+    void open() {
+        std::lock_guard lock(mtx);
+        closed = false;
+        cond.notify_all();
+    }
+    // Waits (at most 10 s) while closed.
+    void pass() {
+        std::unique_lock lock(mtx);
+        entered = true;
+        cond.notify_all();
+        cond.wait_for(lock, 10s, [this] { return !closed; });
+    }
+    // Waits (at most 10 s) until a thread has come to the gate.
+    bool waitEntered() {
+        std::unique_lock lock(mtx);
+        return cond.wait_for(lock, 10s, [this] { return entered; });
+    }
+
+private:
+    std::mutex mtx;
+    std::condition_variable cond;
+    bool closed = false;
+    bool entered = false;
+};
+
+// A stage that records what reaches its hooks; gates can hold it inside
+// exeBefore, recvImage or recvUserEvent.
 class ProbeStage : public EvtThread {
 public:
     ~ProbeStage() override { stopWorker(); }
 
     std::uint8_t getMaxQueuingFrames() override { return maxQueue; }
-
-    void hold() {
-        std::lock_guard lock(mtx);
-        held = true;
-    }
-    void release() {
-        {
-            std::lock_guard lock(mtx);
-            held = false;
-        }
-        cond.notify_all();
-    }
-    // Waits until a frame is being held in recvImage.
-    bool waitHolding() {
-        std::unique_lock lock(mtx);
-        return cond.wait_for(lock, 5s, [this] { return holding; });
-    }
 
     std::uint8_t maxQueue = 3;
     Result beforeResult = Success;
@@ -51,15 +68,17 @@ public:
     Result propResult = Success;
     Result imageResult = Success;
     Result userResult = Success;
-    std::chrono::milliseconds beforeDelay{0};
-    std::chrono::milliseconds userDelay{0};
+    // Gates that keep exeBefore, recvImage or recvUserEvent waiting (at
+    // most 10 s) until the test opens them.
+    Gate beforeGate, imageGate, userGate;
     std::atomic<int> befores{0}, afters{0}, props{0}, formats{0}, images{0}, resets{0}, users{0};
-    std::atomic<bool> userDone{false};
+    std::atomic<bool> interrupted{false};  // a late wake answer made wakeup end the loop
+    std::atomic<bool>* userDone = nullptr;  // set when recvUserEvent returns
     unsigned char lastCode = 0;
 
 protected:
     Result exeBefore() override {
-        std::this_thread::sleep_for(beforeDelay);
+        beforeGate.pass();
         ++befores;
         return beforeResult;
     }
@@ -77,27 +96,23 @@ protected:
     }
     Result recvImage(FrameData&) override {
         ++images;
-        std::unique_lock lock(mtx);
-        holding = true;
-        cond.notify_all();
-        cond.wait_for(lock, 5s, [this] { return !held; });
-        holding = false;
+        imageGate.pass();
         return imageResult;
     }
     void recvReset() override { ++resets; }
     Result recvUserEvent(unsigned char code, void*) override {
-        std::this_thread::sleep_for(userDelay);
+        userGate.pass();
         lastCode = code;
         ++users;
-        userDone = true;
+        if (userDone != nullptr) {
+            *userDone = true;
+        }
         return userResult;
     }
-
-private:
-    std::mutex mtx;
-    std::condition_variable cond;
-    bool held = false;
-    bool holding = false;
+    void interruptLoop() override {
+        interrupted = true;
+        EvtThread::interruptLoop();
+    }
 };
 
 // One stage wired to queues the test holds, with a pool of frames.
@@ -141,10 +156,15 @@ protected:
         }
         return out;
     }
-    // Waits until the stage has taken everything from its input.
+    // Waits until the stage has handled everything sent so far: a user
+    // event queued behind it is answered only then. It is sent once the
+    // input is empty, so that it cannot count in the stage's drop rule.
     void settle() {
-        for (int i = 0; i < 500 && in->getQueNum() > 0; ++i) std::this_thread::sleep_for(2ms);
-        std::this_thread::sleep_for(20ms);
+        for (int i = 0; i < 10000 && in->getQueNum() > 0; ++i) std::this_thread::sleep_for(1ms);
+        in->send(MsgData{makeEvent(UserEvent, 0xEE), nullptr, Success});
+        MsgData m;
+        ASSERT_EQ(acks->recv(m, 10000), Success);
+        ASSERT_EQ(m.event, makeEvent(UserEvent, 0xEE));
     }
 
     std::shared_ptr<MsgQue> in = std::make_shared<MsgQue>();
@@ -288,11 +308,11 @@ TEST_P(DropRuleTest, DropsDownToTheLowLimitAndMarksTheNextFrame) {
     wire();
     ASSERT_EQ(stage->wakeup(), Success);
     sendProp();
-    stage->hold();
+    stage->imageGate.close();
     sendFrame(1);
-    ASSERT_TRUE(stage->waitHolding());
+    ASSERT_TRUE(stage->imageGate.waitEntered());
     for (std::uint32_t n = 2; n <= c.backlog + 1; ++n) sendFrame(n);
-    stage->release();
+    stage->imageGate.open();
     settle();
 
     std::vector<std::uint32_t> numbers;
@@ -352,24 +372,30 @@ TEST(StageLifetime, DestroyingAStageWaitsForAWorkerLeftBehindByAFailedShutdown) 
     auto in = std::make_shared<MsgQue>();
     auto acks = std::make_shared<MsgQue>();
     auto stage = std::make_unique<ProbeStage>();
+    std::atomic<bool> hookDone{false};
     PipeLinePrm prm;
     prm.procId = 1;
     prm.inQue = in;
     prm.userQue = acks;
     prm.isLast = true;
     stage->setPipelinePrm(prm);
-    stage->userDelay = 1500ms;
+    stage->userDone = &hookDone;
+    stage->userGate.close();
     ASSERT_EQ(stage->wakeup(), Success);
     in->send(MsgData{makeEvent(UserEvent, 2), nullptr, Success});
-    std::this_thread::sleep_for(50ms);  // the worker is inside the hook
+    ASSERT_TRUE(stage->userGate.waitEntered());  // the worker is inside the hook
     test::LogCapture log;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(stage->shutdown(), Failed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1400ms);
-    EXPECT_FALSE(stage->userDone.load());
-    stage.reset();  // waits for the stray worker
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 1400ms);
+    EXPECT_FALSE(hookDone.load());
     EXPECT_NE(log.text().find("Failed to receive shutdown event : 8\n"), std::string::npos);
+    // The hook is let go only while the stage is being destroyed.
+    std::thread opener([gate = &stage->userGate] {
+        std::this_thread::sleep_for(100ms);
+        gate->open();
+    });
+    stage.reset();  // waits for the stray worker
+    EXPECT_TRUE(hookDone.load());
+    opener.join();
 }
 
 // A wake answer that comes after the time limit: wakeup reports the
@@ -384,15 +410,20 @@ TEST(StageLifetime, ALateWakeAnswerLeavesNoWorkerRunning) {
     prm.userQue = acks;
     prm.isLast = true;
     stage.setPipelinePrm(prm);
-    stage.beforeDelay = 1300ms;
+    // exeBefore answers only once wakeup has given up waiting for it.
+    stage.beforeGate.close();
+    std::thread opener([&stage] {
+        for (int i = 0; i < 10000 && !stage.interrupted.load(); ++i) std::this_thread::sleep_for(1ms);
+        stage.beforeGate.open();
+    });
     {
         test::LogCapture log;
         EXPECT_EQ(stage.wakeup(), Timeout);
         EXPECT_NE(log.text().find("Failed to Recv : 8\n"), std::string::npos);
     }
+    opener.join();
     EXPECT_EQ(stage.befores.load(), 1);
     EXPECT_EQ(stage.afters.load(), 1);  // the late worker ran its loop to the end
-    stage.beforeDelay = 0ms;
     ASSERT_EQ(stage.wakeup(), Success);  // and a fresh wake works normally
     in->send(MsgData{makeEvent(UserEvent, 4), nullptr, Success});
     MsgData answer;

@@ -153,16 +153,21 @@ TEST(PipelineController, GetEventAndReleaseBufRules) {
 TEST(PipelineController, ShutdownReleasesABlockedGetEvent) {
     Rig rig;
     rig.add(std::make_shared<PassStage>());
-    ASSERT_EQ(rig.pl->wakeupPl(0, false, nullptr), Success);
-    Result r = Success;
+    // A reader that comes only after the shutdown is refused (InvalidState)
+    // instead of blocking; on a busy machine that can happen, so the round
+    // is repeated until the reader was first.
+    Result r = InvalidState;
     unsigned short proc = 99;
-    std::thread reader([&] {
-        FrameData* frame = nullptr;
-        r = rig.pl->getEvent(proc, &frame, true);
-    });
-    std::this_thread::sleep_for(30ms);
-    ASSERT_EQ(rig.pl->shutdownPl(), Success);
-    reader.join();
+    for (int round = 0; round < 20 && r == InvalidState; ++round) {
+        ASSERT_EQ(rig.pl->wakeupPl(0, false, nullptr), Success);
+        std::thread reader([&] {
+            FrameData* frame = nullptr;
+            r = rig.pl->getEvent(proc, &frame, true);
+        });
+        std::this_thread::sleep_for(30ms);
+        ASSERT_EQ(rig.pl->shutdownPl(), Success);
+        reader.join();
+    }
     EXPECT_EQ(r, Canceled);
     EXPECT_EQ(proc, 0);
 }

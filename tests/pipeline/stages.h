@@ -69,4 +69,54 @@ private:
     bool held = false;
 };
 
+// Holds the first frame it gets inside recvImage until the stage is shut
+// down, while later frames queue up at its input. Its shutdown ends the loop
+// before the held frame is let go, so those frames are still queued when the
+// worker has ended (a cancel wins over queued messages).
+class JamStage : public EvtThread {
+public:
+    ~JamStage() override { stopWorker(); }
+    std::uint8_t getMaxQueuingFrames() override { return 8; }
+
+    Result shutdown() override {
+        if (isAwake() && inQue) {
+            inQue->cancel();
+        }
+        {
+            std::lock_guard lock(mtx);
+            jammed = false;
+        }
+        cond.notify_all();
+        return EvtThread::shutdown();
+    }
+    // Waits (at most 10 s) until a frame is held.
+    bool waitJammed() {
+        std::unique_lock lock(mtx);
+        return cond.wait_for(lock, std::chrono::seconds(10), [this] { return holding; });
+    }
+
+    std::atomic<int> images{0}, users{0};
+
+protected:
+    Result recvImage(FrameData&) override {
+        ++images;
+        std::unique_lock lock(mtx);
+        holding = jammed;
+        cond.notify_all();
+        cond.wait(lock, [this] { return !jammed; });
+        holding = false;
+        return Success;
+    }
+    Result recvUserEvent(unsigned char, void*) override {
+        ++users;
+        return Success;
+    }
+
+private:
+    std::mutex mtx;
+    std::condition_variable cond;
+    bool jammed = true;  // only the first run of the stage jams
+    bool holding = false;
+};
+
 }  // namespace qor::test

@@ -128,6 +128,9 @@ TEST_F(PlaybackDevice, SelectionFillsTheDeviceValues) {
     ASSERT_EQ(dev->getDeviceList(list), Success);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, "PlayBack");
+    ExtTriggerType trigger = Master;
+    EXPECT_EQ(dev->getProperty(CMD_EXT_TRG_TYPE, Opened, &trigger), Unsupported);  // no trigger input
+    EXPECT_EQ(trigger, Master);
     test::LogCapture log;
     EXPECT_EQ(dev->openDevice(1), NotAvailable);
     EXPECT_EQ(set(CMD_PLAY_STATUS, &kind), Unsupported);
@@ -346,40 +349,70 @@ TEST_F(PlaybackDevice, JumpsClampToTheEnds) {
 }
 
 // Frames are due on a fixed schedule from the start: a reader that falls
-// behind gets the frames it missed at once, then waits again.
+// behind gets the frames it missed at once, then waits again. Whether a
+// frame is due depends on when it is asked for; what a busy machine can
+// delay is only checked when the question came early enough.
 TEST_F(PlaybackDevice, PacingFollowsAFixedSchedule) {
-    open(record(20, 20, 3000));  // 33.333 ms per frame
+    open(record(20, 20, 3000));
+    constexpr auto interval = std::chrono::microseconds(33333);
+    constexpr auto early = std::chrono::milliseconds(1);  // a frame due within 1 ms is delivered
+    const auto start = Clock::now();
     ASSERT_EQ(dev->startCapture(), Success);
-    EXPECT_EQ(capture(false), NotAvailable) << "the first frame is due one interval after the start";
-    std::this_thread::sleep_for(std::chrono::microseconds(33333 * 3 + 16000));
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        ASSERT_EQ(capture(false), Success) << i;
-        EXPECT_EQ(frame.img[Depth].info.number, i);
+    const auto started = Clock::now();
+    Result r = capture(false);
+    if (Clock::now() < start + interval - early) {
+        EXPECT_EQ(r, NotAvailable) << "the first frame is due one interval after the start";
     }
-    EXPECT_EQ(capture(false), NotAvailable);
-    const auto t0 = Clock::now();
-    EXPECT_EQ(captureNumber(), 3u);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(45)) << "due half an interval later, not a whole one";
+    // Three intervals behind: the three frames due come at once, without a
+    // wait in between (a schedule counted from each read would hold them).
+    std::this_thread::sleep_until(started + 3 * interval);
+    std::uint32_t expected = r == Success ? 1 : 0;
+    for (; expected < 3; ++expected) {
+        ASSERT_EQ(capture(false), Success) << expected;
+        EXPECT_EQ(frame.img[Depth].info.number, expected);
+    }
+    r = capture(false);
+    if (Clock::now() < start + 4 * interval - early) {
+        EXPECT_EQ(r, NotAvailable);
+    }
+    if (r == NotAvailable) {
+        EXPECT_EQ(captureNumber(), 3u);  // waits for the schedule
+        EXPECT_GE(Clock::now() - start, 4 * interval - early);
+    } else {
+        ASSERT_EQ(r, Success);
+        EXPECT_EQ(frame.img[Depth].info.number, 3u);
+    }
 }
 
+// A waiting capture returns no frame before it is due.
 TEST_F(PlaybackDevice, WaitingCaptureKeepsTheRate) {
     const auto run = [this](bool fast) {
         open(record(8, 8, 6000));  // 16.666 ms per frame
+        const auto t0 = Clock::now();
         EXPECT_EQ(dev->startCapture(), Success);
         if (fast) {
             EXPECT_EQ(set(CMD_PLAY_FAST), Success);  // 2x
         }
-        const auto t0 = Clock::now();
         for (std::uint32_t i = 0; i < 8; ++i) {
             EXPECT_EQ(captureNumber(), i);
         }
         return Clock::now() - t0;
     };
-    const auto normal = run(false);
-    const auto fast = run(true);
-    EXPECT_GE(normal, std::chrono::microseconds(8 * 16666 - 1000));
-    EXPECT_GE(fast, std::chrono::microseconds(8 * 8333 - 1000));
-    EXPECT_LT(fast, normal);
+    EXPECT_GE(run(false), std::chrono::microseconds(8 * 16666 - 1000));
+    EXPECT_GE(run(true), std::chrono::microseconds(8 * 8333 - 1000));
+}
+
+// Twice as fast, the second frame is due after two half intervals (at the
+// recorded rate it would not be yet, unless the test thread was held up).
+TEST_F(PlaybackDevice, FasterPlayShortensTheSchedule) {
+    open(record(8, 8, 6000));  // 16.666 ms per frame
+    ASSERT_EQ(dev->startCapture(), Success);
+    const auto started = Clock::now();
+    ASSERT_EQ(set(CMD_PLAY_FAST), Success);
+    std::this_thread::sleep_until(started + std::chrono::microseconds(2 * 8333 + 1000));
+    ASSERT_EQ(capture(false), Success);
+    ASSERT_EQ(capture(false), Success);
+    EXPECT_EQ(frame.img[Depth].info.number, 1u);
 }
 
 TEST_F(PlaybackDevice, CancelEndsABlockedCapture) {

@@ -233,5 +233,47 @@ TEST(PlaybackPipeline, ControlsThroughTheController) {
     ASSERT_EQ(pl.shutdownPl(), Success);
 }
 
+// An application that keeps all six frames of a camera-only playback
+// pipeline: the exhausted pool is reported, and stop, start, shutdown and
+// destruction still work. A recording has no trigger: nothing is logged for
+// it at the start.
+TEST(PlaybackPipeline, HoldingEveryFrameStillStops) {
+    test::TempDir tmp;
+    test::FakeFreeSpace space;
+    const auto param = test::recInfo(tmp.path(), 40, 16, 16, 2, 12000);
+    const fs::path rec = test::writeRecording(param, 40);
+    PlayBack::ConfigParam cfg{rec};
+    Result r = Failed;
+    auto pl = std::make_unique<PlFw>(CameraType::Playback, &cfg, r);
+    ASSERT_EQ(r, Success);
+    ASSERT_EQ(pl->wakeupPl(0, false, nullptr), Success);
+    test::LogCapture log;
+    ASSERT_EQ(pl->startCapture(), Success);
+    std::vector<FrameData*> held;
+    unsigned short proc = 99;
+    FrameData* frame = nullptr;
+    while ((r = pl->getEvent(proc, &frame, true)) == Success) {
+        held.push_back(frame);
+    }
+    EXPECT_EQ(r, Empty);
+    EXPECT_EQ(proc, 0);
+    EXPECT_EQ(held.size(), 6u);
+
+    r = pl->stopCapture();
+    if (r != Success) {
+        (void)pl.release();  // its destructor would wait for the camera stage forever
+        FAIL() << "stopCapture answered " << r;
+    }
+    for (FrameData* h : held) {
+        pl->releaseBuf(&h);
+    }
+    ASSERT_EQ(pl->startCapture(), Success);
+    waitForEvent(*pl, 0, EndOfData);  // all 40 frames play again
+    EXPECT_EQ(pl->stopCapture(), Success);
+    EXPECT_EQ(pl->shutdownPl(), Success);
+    pl.reset();
+    EXPECT_EQ(log.text().find("get Extension Trigger Type is failed"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qor

@@ -115,6 +115,9 @@ Result ScriptedCamera::cancel() {
 }
 
 Result ScriptedCamera::getExtTrgType(ExtTriggerType& type) {
+    if (script.triggerResult != Success) {
+        return script.triggerResult;
+    }
     type = script.trigger;
     return Success;
 }

@@ -32,6 +32,7 @@ struct CameraScript {
     std::uint32_t endAfter = 0;              // frames before EndOfData; 0: never
     bool fillPlanes = true;                  // write a pattern into every delivered plane
     ExtTriggerType trigger = Standalone;
+    Result triggerResult = Success;          // answer to a read of the trigger type
     std::chrono::milliseconds idleTimeout{1000};  // capture without a frame gives Timeout after this
     // Failures on demand (Success: the operation works).
     Result openResult = Success;

@@ -80,6 +80,8 @@ protected:
     static void addDroppedFrame(FrameData* frame);
     // shutdown(), then waits for a worker that a failed shutdown left behind.
     void stopWorker();
+    // Waits for a worker that a failed shutdown left behind, if any.
+    void joinStray();
     // Whether the worker is running.
     bool isAwake() const { return worker != nullptr; }
     // Makes a running loop end; used when a wake answer came too late.
@@ -101,7 +103,6 @@ private:
     static void thrdMain(ThreadArg* arg);
     bool checkDelaySelf(FrameData* frame, std::size_t lowSelf, std::size_t lowNext);
     bool checkDelayNext(FrameData* frame);
-    void joinStray();
     void drainHandshakeQueues();
 
     MsgQue cmdQue;  // wake and shutdown requests to the worker

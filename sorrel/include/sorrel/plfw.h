@@ -45,7 +45,11 @@ public:
     // callbackMode true: errors go to `callback` on the stage threads and
     // frames return to the pool after the last stage.
     Result wakeupPl(unsigned short devId, bool callbackMode, std::function<void(unsigned short, Result)> callback);
+    // Stops capture if it is on, shuts every stage down, closes the device
+    // and empties the pool; frames still on their way are dropped.
     Result shutdownPl();
+    // InvalidState while capture is on, also after the end of data or after
+    // a stopCapture that failed: stop first (or shut down).
     Result startCapture();
     Result stopCapture();
     // Next frame (Success, procId 0) or error event of stage `procId`.
