@@ -62,6 +62,90 @@ TEST_F(FakeKernelTest, ErrnoConventions) {
     EXPECT_EQ(data[0] | (data[1] << 8), 46);
 }
 
+// S_FMT answers with the advertised frame size nearest to the one asked
+// for, as the UVC driver does, whatever size the camera sends right now;
+// a STREAMON with a size the camera does not send fails.
+TEST_F(FakeKernelTest, FormatIsTheNearestAdvertisedSize) {
+    struct Case {
+        unsigned w, h;        // asked
+        unsigned gotW, gotH;  // answered
+    };
+    // Mode 0 sends 640 wide planes of 482 rows, mode 2 320 wide of 242.
+    const Case cases[] = {
+        {640, 964, 640, 964},   // mode 0, depth + IR: what the camera sends now
+        {320, 484, 320, 484},   // mode 2, depth + IR: advertised, not sent now
+        {320, 242, 320, 242},   // mode 2, depth only
+        {641, 965, 640, 964},   // nearly mode 0
+        {100, 100, 320, 242},   // small: the smallest size
+        {0, 0, 320, 242},
+        {4000, 4000, 640, 2892},  // large: mode 0 with depth, IR and 4 RAW planes
+    };
+    for (const Case& c : cases) {
+        v4l2_format f{};
+        f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        f.fmt.pix.width = c.w;
+        f.fmt.pix.height = c.h;
+        f.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+        ASSERT_EQ(kernel.ioctl(fd, VIDIOC_S_FMT, &f), 0);
+        EXPECT_EQ(f.fmt.pix.width, c.gotW) << c.w << "x" << c.h;
+        EXPECT_EQ(f.fmt.pix.height, c.gotH) << c.w << "x" << c.h;
+        EXPECT_EQ(f.fmt.pix.sizeimage, c.gotW * c.gotH * 2);
+    }
+
+    // Negotiated 320 x 242 while the camera sends mode 0: streaming fails.
+    v4l2_format f{};
+    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    f.fmt.pix.width = 320;
+    f.fmt.pix.height = 242;
+    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_S_FMT, &f), 0);
+    v4l2_requestbuffers req{};
+    req.count = 2;
+    req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    req.memory = V4L2_MEMORY_MMAP;
+    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_REQBUFS, &req), 0);
+    for (unsigned i = 0; i < req.count; ++i) {
+        v4l2_buffer b{};
+        b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        b.memory = V4L2_MEMORY_MMAP;
+        b.index = i;
+        ASSERT_EQ(kernel.ioctl(fd, VIDIOC_QBUF, &b), 0);
+    }
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    errno = 0;
+    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_STREAMON, &type), -1);
+    EXPECT_EQ(errno, EIO);
+}
+
+// A refused STREAMON keeps the queued buffers queued until STREAMOFF.
+TEST_F(FakeKernelTest, RefusedStreamOnKeepsBuffersUntilStreamOff) {
+    v4l2_format f{};
+    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    f.fmt.pix.width = 640;
+    f.fmt.pix.height = 964;
+    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_S_FMT, &f), 0);
+    v4l2_requestbuffers req{};
+    req.count = 2;
+    req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    req.memory = V4L2_MEMORY_MMAP;
+    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_REQBUFS, &req), 0);
+    v4l2_buffer b{};
+    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    b.memory = V4L2_MEMORY_MMAP;
+    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_QBUF, &b), 0);
+    kernel.failNextStreamOn(ENOSPC);
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    errno = 0;
+    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_STREAMON, &type), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    errno = 0;
+    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_QBUF, &b), -1);  // still queued
+    EXPECT_EQ(errno, EINVAL);
+    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_STREAMOFF, &type), 0);
+    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_QBUF, &b), 0);
+    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_STREAMON, &type), 0);
+    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_STREAMOFF, &type), 0);
+}
+
 TEST_F(FakeKernelTest, InterruptsAndUnplug) {
     kernel.interruptEvery(2);
     v4l2_capability cap{};
