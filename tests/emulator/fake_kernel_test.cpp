@@ -28,6 +28,39 @@ protected:
         return kernel.ioctl(fd, UVCIOC_CTRL_QUERY, &q);
     }
 
+    // S_FMT for W x H samples; the driver's answer.
+    v4l2_format setFormat(unsigned w, unsigned h) {
+        v4l2_format f{};
+        f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        f.fmt.pix.width = w;
+        f.fmt.pix.height = h;
+        f.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+        EXPECT_EQ(kernel.ioctl(fd, VIDIOC_S_FMT, &f), 0);
+        return f;
+    }
+
+    unsigned requestBuffers(unsigned count) {
+        v4l2_requestbuffers req{};
+        req.count = count;
+        req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        req.memory = V4L2_MEMORY_MMAP;
+        EXPECT_EQ(kernel.ioctl(fd, VIDIOC_REQBUFS, &req), 0);
+        return req.count;
+    }
+
+    int queueBuffer(unsigned index) {
+        v4l2_buffer b{};
+        b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        b.memory = V4L2_MEMORY_MMAP;
+        b.index = index;
+        return kernel.ioctl(fd, VIDIOC_QBUF, &b);
+    }
+
+    int stream(unsigned long request) {
+        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        return kernel.ioctl(fd, request, &type);
+    }
+
     std::shared_ptr<Emulator> camera = std::make_shared<Emulator>();
     FakeKernel kernel;
     int fd = -1;
@@ -81,69 +114,39 @@ TEST_F(FakeKernelTest, FormatIsTheNearestAdvertisedSize) {
         {4000, 4000, 640, 2892},  // large: mode 0 with depth, IR and 4 RAW planes
     };
     for (const Case& c : cases) {
-        v4l2_format f{};
-        f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        f.fmt.pix.width = c.w;
-        f.fmt.pix.height = c.h;
-        f.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
-        ASSERT_EQ(kernel.ioctl(fd, VIDIOC_S_FMT, &f), 0);
+        const v4l2_format f = setFormat(c.w, c.h);
         EXPECT_EQ(f.fmt.pix.width, c.gotW) << c.w << "x" << c.h;
         EXPECT_EQ(f.fmt.pix.height, c.gotH) << c.w << "x" << c.h;
         EXPECT_EQ(f.fmt.pix.sizeimage, c.gotW * c.gotH * 2);
     }
 
     // Negotiated 320 x 242 while the camera sends mode 0: streaming fails.
-    v4l2_format f{};
-    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    f.fmt.pix.width = 320;
-    f.fmt.pix.height = 242;
-    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_S_FMT, &f), 0);
-    v4l2_requestbuffers req{};
-    req.count = 2;
-    req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    req.memory = V4L2_MEMORY_MMAP;
-    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_REQBUFS, &req), 0);
-    for (unsigned i = 0; i < req.count; ++i) {
-        v4l2_buffer b{};
-        b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        b.memory = V4L2_MEMORY_MMAP;
-        b.index = i;
-        ASSERT_EQ(kernel.ioctl(fd, VIDIOC_QBUF, &b), 0);
+    setFormat(320, 242);
+    const unsigned count = requestBuffers(2);
+    for (unsigned i = 0; i < count; ++i) {
+        ASSERT_EQ(queueBuffer(i), 0);
     }
-    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     errno = 0;
-    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_STREAMON, &type), -1);
+    EXPECT_EQ(stream(VIDIOC_STREAMON), -1);
     EXPECT_EQ(errno, EIO);
 }
 
 // A refused STREAMON keeps the queued buffers queued until STREAMOFF.
 TEST_F(FakeKernelTest, RefusedStreamOnKeepsBuffersUntilStreamOff) {
-    v4l2_format f{};
-    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    f.fmt.pix.width = 640;
-    f.fmt.pix.height = 964;
-    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_S_FMT, &f), 0);
-    v4l2_requestbuffers req{};
-    req.count = 2;
-    req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    req.memory = V4L2_MEMORY_MMAP;
-    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_REQBUFS, &req), 0);
-    v4l2_buffer b{};
-    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    b.memory = V4L2_MEMORY_MMAP;
-    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_QBUF, &b), 0);
+    setFormat(640, 964);
+    ASSERT_GE(requestBuffers(2), 1u);
+    ASSERT_EQ(queueBuffer(0), 0);
     kernel.failNextStreamOn(ENOSPC);
-    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     errno = 0;
-    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_STREAMON, &type), -1);
+    EXPECT_EQ(stream(VIDIOC_STREAMON), -1);
     EXPECT_EQ(errno, ENOSPC);
     errno = 0;
-    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_QBUF, &b), -1);  // still queued
+    EXPECT_EQ(queueBuffer(0), -1);  // still queued
     EXPECT_EQ(errno, EINVAL);
-    ASSERT_EQ(kernel.ioctl(fd, VIDIOC_STREAMOFF, &type), 0);
-    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_QBUF, &b), 0);
-    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_STREAMON, &type), 0);
-    EXPECT_EQ(kernel.ioctl(fd, VIDIOC_STREAMOFF, &type), 0);
+    ASSERT_EQ(stream(VIDIOC_STREAMOFF), 0);
+    EXPECT_EQ(queueBuffer(0), 0);
+    EXPECT_EQ(stream(VIDIOC_STREAMON), 0);
+    EXPECT_EQ(stream(VIDIOC_STREAMOFF), 0);
 }
 
 TEST_F(FakeKernelTest, InterruptsAndUnplug) {

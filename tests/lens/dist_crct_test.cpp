@@ -254,41 +254,58 @@ TEST(DistCrct, FixedPointMapsGiveTheFloatMapOutput) {
     }
 }
 
-// A crop is corrected in sensor coordinates: the same as correcting the
-// full sensor with the crop pasted at its offset on a fill background.
-TEST(DistCrct, CroppedPlaneIsCorrectedInSensorCoordinates) {
+// A crop or a thinned-out plane is corrected in sensor coordinates, in both
+// lens models: the same as correcting the full sensor on which every pixel
+// the plane was read from carries its nearest plane sample (the rest the
+// fill value), read back at the plane's sensor pixels.
+TEST(DistCrct, PartialPlanesAreCorrectedInSensorCoordinates) {
     PinholeCoefs c{40, 40, 32, 24};
     c.k1 = -0.2;
+    struct Case {
+        std::uint16_t cropX, cropY;
+        std::uint8_t thinW, thinH;
+        std::uint16_t w, h;
+    };
+    const Case cases[] = {
+        {8, 4, 1, 1, 40, 30},  // a crop
+        {4, 2, 2, 3, 28, 15},  // thinned: sensor columns 4, 6, ..., 58, rows 2, 5, ..., 44
+    };
     for (const CamFov& fov : {test::kPinholeFov, test::kTableFov}) {
-        SCOPED_TRACE(fov.vert);
-        LensInfo lens = makeLens(64, 48, c);
-        const ImageFormat full = planeFormat(64, 48);
-        DistCrct whole = configured(lens, fov, full);
-        lens.crop_x = 8;
-        lens.crop_y = 4;
-        const ImageFormat crop = planeFormat(40, 30);
-        DistCrct part = configured(lens, fov, crop);
-        EXPECT_TRUE(part.isRoi());
-        EXPECT_FALSE(whole.isRoi());
-        const ImageData in = patternPlane(crop);
-        for (bool isDepth : {true, false}) {
-            ImageData sensor;
-            sensor.resize(full);
-            std::fill(sensor.data.begin(), sensor.data.end(), isDepth ? kInvalid : 0);
-            for (int i = 0; i < 30; ++i) {
-                for (int j = 0; j < 40; ++j) {
-                    sensor.data[(i + 4) * 64 + j + 8] = in.data[i * 40 + j];
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "fov " << fov.vert << " thin " << int(k.thinW));
+            LensInfo lens = makeLens(64, 48, c);
+            const ImageFormat full = planeFormat(64, 48);
+            DistCrct whole = configured(lens, fov, full);
+            lens.crop_x = k.cropX;
+            lens.crop_y = k.cropY;
+            lens.thin_w = k.thinW;
+            lens.thin_h = k.thinH;
+            const ImageFormat part = planeFormat(k.w, k.h);
+            DistCrct partial = configured(lens, fov, part);
+            EXPECT_TRUE(partial.isRoi());
+            EXPECT_FALSE(whole.isRoi());
+            const ImageData in = patternPlane(part);
+            for (const bool isDepth : {true, false}) {
+                ImageData sensor;
+                sensor.resize(full);
+                std::fill(sensor.data.begin(), sensor.data.end(), isDepth ? kInvalid : 0);
+                for (int y = k.cropY; y < std::min(k.cropY + k.thinH * k.h, 48); ++y) {
+                    for (int x = k.cropX; x < std::min(k.cropX + k.thinW * k.w, 64); ++x) {
+                        const int u = std::min((x - k.cropX + k.thinW / 2) / k.thinW, k.w - 1);
+                        const int v = std::min((y - k.cropY + k.thinH / 2) / k.thinH, k.h - 1);
+                        sensor.data[y * 64 + x] = in.data[v * k.w + u];
+                    }
                 }
-            }
-            ImageData sensorOut;
-            sensorOut.resize(full);
-            ASSERT_EQ(whole.execute(sensor, isDepth, sensorOut), Success);
-            ImageData out;
-            out.resize(crop);
-            ASSERT_EQ(part.execute(in, isDepth, out), Success);
-            for (int i = 0; i < 30; ++i) {
-                for (int j = 0; j < 40; ++j) {
-                    ASSERT_EQ(out.data[i * 40 + j], sensorOut.data[(i + 4) * 64 + j + 8]) << i << "," << j;
+                ImageData sensorOut, out;
+                sensorOut.resize(full);
+                out.resize(part);
+                ASSERT_EQ(whole.execute(sensor, isDepth, sensorOut), Success);
+                ASSERT_EQ(partial.execute(in, isDepth, out), Success);
+                for (int v = 0; v < k.h; ++v) {
+                    for (int u = 0; u < k.w; ++u) {
+                        const int at = (k.cropY + k.thinH * v) * 64 + k.cropX + k.thinW * u;
+                        ASSERT_EQ(out.data[v * k.w + u], sensorOut.data[at]) << u << "," << v;
+                    }
                 }
             }
         }
@@ -344,49 +361,6 @@ TEST(DistCrct, ThinnedPlaneIsCorrectedAtItsSensorPixels) {
         // (23, 12) is sensor (54, 24): a = 22, 25.33: sensor (57, 24), right
         // of the last column read (sensor 54, 55).
         EXPECT_EQ(atPart(partOut, 23, 12), isDepth ? kInvalid : 0);
-    }
-}
-
-// In both lens models a thinned plane gives what the full sensor gives,
-// read at the plane's sensor pixels, when every sensor pixel the plane was
-// read from carries its nearest plane sample.
-TEST(DistCrct, ThinnedPlaneMatchesTheFullSensor) {
-    PinholeCoefs c{40, 40, 32, 24};
-    c.k1 = -0.2;
-    for (const CamFov& fov : {test::kPinholeFov, test::kTableFov}) {
-        SCOPED_TRACE(fov.vert);
-        LensInfo lens = makeLens(64, 48, c);
-        const ImageFormat full = planeFormat(64, 48);
-        DistCrct whole = configured(lens, fov, full);
-        lens.crop_x = 4;
-        lens.crop_y = 2;
-        lens.thin_w = 2;
-        lens.thin_h = 3;
-        const ImageFormat thin = planeFormat(28, 15);  // sensor columns 4-59, rows 2-46
-        DistCrct part = configured(lens, fov, thin);
-        const ImageData in = patternPlane(thin);
-        for (const bool isDepth : {true, false}) {
-            ImageData sensor;
-            sensor.resize(full);
-            std::fill(sensor.data.begin(), sensor.data.end(), isDepth ? kInvalid : 0);
-            for (int y = 2; y < 2 + 3 * 15 && y < 48; ++y) {
-                for (int x = 4; x < 4 + 2 * 28 && x < 64; ++x) {
-                    const int u = std::min((x - 4 + 1) / 2, 27);
-                    const int v = std::min((y - 2 + 1) / 3, 14);
-                    sensor.data[y * 64 + x] = in.data[v * 28 + u];
-                }
-            }
-            ImageData sensorOut, out;
-            sensorOut.resize(full);
-            out.resize(thin);
-            ASSERT_EQ(whole.execute(sensor, isDepth, sensorOut), Success);
-            ASSERT_EQ(part.execute(in, isDepth, out), Success);
-            for (int v = 0; v < 15; ++v) {
-                for (int u = 0; u < 28; ++u) {
-                    ASSERT_EQ(out.data[v * 28 + u], sensorOut.data[(2 + 3 * v) * 64 + 4 + 2 * u]) << u << "," << v;
-                }
-            }
-        }
     }
 }
 

@@ -204,20 +204,13 @@ TEST_F(UsbProps, SlaveTriggerCannotBeLeftUntilReopened) {
 
 TEST_F(UsbProps, ModeChangeReconfiguresEverything) {
     ASSERT_EQ(selectMode(2), Success);
-    std::uint8_t mode = 0;
-    ImgOutKind kind = RawOnly;
-    ImageFormats fmts;
-    LensInfo lens;
-    ASSERT_EQ(dev->getProperty(CMD_MODE, Opened, &mode), Success);
-    ASSERT_EQ(dev->getProperty(CMD_IMG_KINDS, Opened, &kind), Success);
-    ASSERT_EQ(dev->getProperty(CMD_IMG_FORMAT, Opened, &fmts), Success);
-    ASSERT_EQ(dev->getProperty(CMD_LENS_INFO, Opened, &lens), Success);
-    EXPECT_EQ(mode, 2);
-    EXPECT_EQ(kind, DepthIr);
-    EXPECT_EQ(fmts[Depth].width, 320);
-    EXPECT_EQ(fmts[Depth].height, 240);
-    EXPECT_EQ(lens.thin_w, 2);
-    EXPECT_EQ(lens.thin_h, 2);
+    const ModeState s = modeState();
+    EXPECT_EQ(s.mode, 2);
+    EXPECT_EQ(s.kind, DepthIr);
+    EXPECT_EQ(s.formats[Depth].width, 320);
+    EXPECT_EQ(s.formats[Depth].height, 240);
+    EXPECT_EQ(s.lens.thin_w, 2);
+    EXPECT_EQ(s.lens.thin_h, 2);
     LightTimesInfo lt;
     ASSERT_EQ(dev->getProperty(CMD_LIGHT_TIMES, Opened, &lt), Success);
     EXPECT_EQ(lt.min, 400u);
@@ -301,18 +294,12 @@ TEST_F(UsbDeviceTest, RefusedModeFormatsLeaveTheOldModeWhole) {
             EXPECT_EQ(dev->setProperty(CMD_MODE, Opened, &mode), InvalidArgument);
             EXPECT_NE(log.text().find("Invalid received image format(slot:1)\n"), std::string::npos);
         }
-        ImgOutKind kind = RawOnly;
-        ImageFormats fmts;
-        LensInfo lens;
-        ASSERT_EQ(dev->getProperty(CMD_MODE, Opened, &mode), Success);
-        ASSERT_EQ(dev->getProperty(CMD_IMG_KINDS, Opened, &kind), Success);
-        ASSERT_EQ(dev->getProperty(CMD_IMG_FORMAT, Opened, &fmts), Success);
-        ASSERT_EQ(dev->getProperty(CMD_LENS_INFO, Opened, &lens), Success);
-        EXPECT_EQ(mode, 0);
-        EXPECT_EQ(kind, DepthIr);
-        EXPECT_EQ(fmts[Depth].pixels, 640u * 480u);
-        EXPECT_EQ(fmts[Ir].pixels, 640u * 480u);
-        EXPECT_EQ(lens.thin_w, 1);
+        const ModeState s = modeState();
+        EXPECT_EQ(s.mode, 0);
+        EXPECT_EQ(s.kind, DepthIr);
+        EXPECT_EQ(s.formats[Depth].pixels, 640u * 480u);
+        EXPECT_EQ(s.formats[Ir].pixels, 640u * 480u);
+        EXPECT_EQ(s.lens.thin_w, 1);
         EXPECT_EQ(emu->firmware().state().mode, 2);  // the camera keeps what it accepted
 
         // Once the camera streams mode 0 again, frames decode as before.
@@ -347,14 +334,12 @@ TEST_F(UsbDeviceTest, RefusedImageKindKeepsTheOldFormatsWhenItsRestoreFails) {
         EXPECT_EQ(dev->setProperty(CMD_IMG_KINDS, Opened, &kind), InvalidArgument);
     }
     EXPECT_EQ(sent(0x5C), 4u);
-    ImageFormats fmts;
-    ASSERT_EQ(dev->getProperty(CMD_IMG_KINDS, Opened, &kind), Success);
-    ASSERT_EQ(dev->getProperty(CMD_IMG_FORMAT, Opened, &fmts), Success);
-    EXPECT_EQ(kind, DepthIr);
-    EXPECT_EQ(fmts[Depth].pixels, 640u * 480u);
-    for (int s = RawG1; s <= RawG4; ++s) {
-        EXPECT_EQ(fmts[s].pixels, 0u) << s;
-        EXPECT_EQ(fmts[s].size, 0u) << s;
+    const ModeState s = modeState();
+    EXPECT_EQ(s.kind, DepthIr);
+    EXPECT_EQ(s.formats[Depth].pixels, 640u * 480u);
+    for (int slot = RawG1; slot <= RawG4; ++slot) {
+        EXPECT_EQ(s.formats[slot].pixels, 0u) << slot;
+        EXPECT_EQ(s.formats[slot].size, 0u) << slot;
     }
 }
 
