@@ -148,6 +148,9 @@ bool DistCrct::fitsSensor() const {
         return false;
     }
     const SensorPlacement p = placement();
+    if (p.stepX <= 0 || p.stepY <= 0) {
+        return false;
+    }
     // The last sample of a row or column is read from the sensor pixel
     // start + step x (count - 1).
     const std::int64_t lastX = p.x + std::int64_t{p.stepX} * (format.width - 1);
