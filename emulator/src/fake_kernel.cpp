@@ -117,6 +117,11 @@ void FakeKernel::spoilNextFrame(bool errorFlag) {
     spoil = errorFlag ? 1 : 2;
 }
 
+void FakeKernel::failNextStreamOn(int err) {
+    std::lock_guard lock(mtx);
+    streamOnErr = err;
+}
+
 void FakeKernel::interruptEvery(unsigned n) {
     std::lock_guard lock(mtx);
     interruptN = n;
@@ -247,6 +252,36 @@ void FakeKernel::pump(Node& n) {
     }
 }
 
+std::array<unsigned, 2> FakeKernel::nearestFrameSize(const Node& n, unsigned width, unsigned height) const {
+    std::vector<std::array<unsigned, 2>> sizes = n.setup.frameSizes;
+    if (sizes.empty() && n.setup.emulator) {
+        // A video function advertises every size its modes and kinds send.
+        const FirmwareConfig fw = n.setup.emulator->firmware().state();
+        for (const EmulatedMode& m : fw.modes) {
+            for (const std::uint8_t kind : m.kinds) {
+                StreamConfig c;
+                c.mode = m;
+                c.out_kind = kind;
+                const RawStream s(c);
+                if (s.samples() > 0) {
+                    sizes.push_back({s.width(), s.height()});
+                }
+            }
+        }
+    }
+    std::array<unsigned, 2> best{0, 0};
+    std::uint64_t bestDistance = UINT64_MAX;
+    for (const auto& [w, h] : sizes) {
+        const std::uint64_t shared = std::uint64_t{std::min(w, width)} * std::min(h, height);
+        const std::uint64_t distance = std::uint64_t{w} * h + std::uint64_t{width} * height - 2 * shared;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = {w, h};
+        }
+    }
+    return best;
+}
+
 int FakeKernel::videoIoctl(Node& n, int fd, unsigned long request, void* arg) {
     switch (request) {
     case VIDIOC_QUERYCAP: {
@@ -270,15 +305,15 @@ int FakeKernel::videoIoctl(Node& n, int fd, unsigned long request, void* arg) {
         auto* f = static_cast<v4l2_format*>(arg);
         if (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fail(EINVAL);
         if (n.streaming || (n.owner >= 0 && n.owner != fd)) return fail(EBUSY);
-        // The camera sends exactly one size: that of its current mode and kind.
-        const RawStream s(n.setup.emulator ? n.setup.emulator->streamConfig() : StreamConfig{});
-        f->fmt.pix.width = s.width();
-        f->fmt.pix.height = s.height();
+        const std::array<unsigned, 2> size = nearestFrameSize(n, f->fmt.pix.width, f->fmt.pix.height);
+        f->fmt.pix.width = size[0];
+        f->fmt.pix.height = size[1];
         f->fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
-        f->fmt.pix.bytesperline = s.width() * 2;
-        f->fmt.pix.sizeimage = s.width() * s.height() * 2;
-        n.width = s.width();
-        n.height = s.height();
+        f->fmt.pix.field = V4L2_FIELD_NONE;
+        f->fmt.pix.bytesperline = size[0] * 2;
+        f->fmt.pix.sizeimage = size[0] * size[1] * 2;
+        n.width = size[0];
+        n.height = size[1];
         return 0;
     }
     case VIDIOC_S_PARM:
@@ -331,6 +366,12 @@ int FakeKernel::videoIoctl(Node& n, int fd, unsigned long request, void* arg) {
     }
     case VIDIOC_STREAMON:
         if (n.buffers.empty()) return fail(EINVAL);
+        if (streamOnErr != 0) {
+            // The queued buffers stay queued: only STREAMOFF returns them.
+            const int err = streamOnErr;
+            streamOnErr = 0;
+            return fail(err);
+        }
         if (!n.streaming) {
             if (!n.setup.emulator || !n.setup.emulator->startStream(n.width, n.height)) return fail(EIO);
             n.streaming = true;

@@ -7,7 +7,11 @@
 // selector the camera does not have; EINVAL from QBUF of a buffer the
 // driver holds already (queued or done); EAGAIN from DQBUF when no buffer
 // is done; EINTR now and then when asked; ENODEV (and POLLERR | POLLHUP)
-// after an unplug, when the node also disappears from sysfs.
+// after an unplug, when the node also disappears from sysfs. S_FMT picks
+// the advertised frame size nearest to the one asked for, as uvcvideo
+// does. A STREAMON that fails leaves the queued buffers queued until
+// STREAMOFF, as videobuf2 does; EIO when the camera does not send the
+// negotiated size.
 #pragma once
 
 #include "camera/usb/linux/sys_api.h"
@@ -38,6 +42,9 @@ struct FakeCameraSetup {
     std::uint8_t unitId = 4;
     std::uint8_t controlsMask = 0x3F;      // bmControls: selectors 1-6
     std::array<std::uint16_t, 7> controlSizes{0, 8, 8, 46, 46, 16, 16};  // GET_LEN answers
+    // Frame sizes the video function advertises, W x H samples; empty:
+    // those of every mode and output kind of the camera.
+    std::vector<std::array<unsigned, 2>> frameSizes;
 };
 
 // A configuration descriptor of a UVC camera whose extension unit has
@@ -57,6 +64,8 @@ public:
     void unplug(unsigned node);
     // The next finished frame carries the error flag, or too few bytes.
     void spoilNextFrame(bool errorFlag);
+    // The next STREAMON fails with `err` (ENOSPC: USB bandwidth is short).
+    void failNextStreamOn(int err);
     // Every n-th ioctl fails with EINTR before doing anything (0: never).
     void interruptEvery(unsigned n);
     // Descriptors still open.
@@ -111,6 +120,9 @@ private:
     int uvcQuery(Node& n, void* arg);
     int videoIoctl(Node& n, int fd, unsigned long request, void* arg);
     void pump(Node& n);
+    // The advertised frame size nearest to W x H (uvcvideo's distance: the
+    // samples the two sizes do not share).
+    std::array<unsigned, 2> nearestFrameSize(const Node& n, unsigned width, unsigned height) const;
     void stopStream(Node& n);
     short revents(const pollfd& p);
 
@@ -124,6 +136,7 @@ private:
     unsigned interruptN = 0;
     unsigned ioctlCount = 0;
     int spoil = 0;  // 1 error flag, 2 short frame
+    int streamOnErr = 0;  // errno of the next STREAMON, 0: none
 };
 
 }  // namespace qor::emu

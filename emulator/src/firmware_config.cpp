@@ -58,4 +58,10 @@ FirmwareConfig defaultConfig() {
     return c;
 }
 
+FirmwareConfig uprightIrConfig() {
+    FirmwareConfig c = defaultConfig();
+    c.modes[0].ir = PlaneLayout{480, 642, 0, 2, 480, 640, {0, 1, 4, 0, 2}};
+    return c;
+}
+
 }  // namespace qor::emu

@@ -109,7 +109,9 @@ void FirmwareModel::handle(const Frame& req, std::uint8_t selector) {
     } else {
         flag = answer(req, response);
     }
-    if (nextFlag != 0 && (nextFlagCode < 0 || nextFlagCode == code)) {
+    if (nextFlag != 0 && (nextFlagCode < 0 || nextFlagCode == code) && nextFlagAfter > 0) {
+        --nextFlagAfter;
+    } else if (nextFlag != 0 && (nextFlagCode < 0 || nextFlagCode == code)) {
         flag = nextFlag;
         nextFlag = 0;
         nextFlagCode = -1;

@@ -168,10 +168,11 @@ std::uint8_t FirmwareModel::answerSetting(const Frame& req, Frame& r) {
     }
 }
 
-void FirmwareModel::failNext(std::uint8_t flag, int code) {
+void FirmwareModel::failNext(std::uint8_t flag, int code, unsigned after) {
     std::lock_guard lock(mtx);
     nextFlag = flag;
     nextFlagCode = code;
+    nextFlagAfter = after;
 }
 
 void FirmwareModel::busyNext(unsigned times) {

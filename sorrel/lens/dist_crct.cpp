@@ -147,9 +147,22 @@ bool DistCrct::fitsSensor() const {
     if (mapX.empty() || format.pixels != static_cast<std::uint32_t>(format.width) * format.height) {
         return false;
     }
-    const std::uint32_t x = roi ? lens.crop_x : 0;
-    const std::uint32_t y = roi ? lens.crop_y : 0;
-    return x + format.width <= lens.sens_w && y + format.height <= lens.sens_h;
+    const SensorPlacement p = placement();
+    if (p.stepX <= 0 || p.stepY <= 0) {
+        return false;
+    }
+    // The last sample of a row or column is read from the sensor pixel
+    // start + step x (count - 1).
+    const std::int64_t lastX = p.x + std::int64_t{p.stepX} * (format.width - 1);
+    const std::int64_t lastY = p.y + std::int64_t{p.stepY} * (format.height - 1);
+    return lastX < lens.sens_w && lastY < lens.sens_h;
+}
+
+DistCrct::SensorPlacement DistCrct::placement() const {
+    if (!roi) {
+        return SensorPlacement{0, 0, 1, 1};
+    }
+    return SensorPlacement{lens.crop_x, lens.crop_y, lens.thin_w, lens.thin_h};
 }
 
 void DistCrct::buildLut() {
@@ -157,18 +170,33 @@ void DistCrct::buildLut() {
     if (!fitsSensor()) {
         return;
     }
-    // The plane as the indices of its samples.
-    cv::Mat plane(format.height, format.width, CV_32SC1);
-    std::int32_t n = 0;
-    for (auto it = plane.begin<std::int32_t>(); it != plane.end<std::int32_t>(); ++it) {
-        *it = n++;
-    }
-    // A cropped plane sits in a sensor canvas at its crop offset.
-    const cv::Rect area(roi ? lens.crop_x : 0, roi ? lens.crop_y : 0, format.width, format.height);
-    cv::Mat sensor = plane;
-    if (roi) {
+    const int w = format.width;
+    const int h = format.height;
+    const SensorPlacement p = placement();
+    // The sensor as the indices of the plane samples read from it. A
+    // cropped or thinned plane covers the sensor from its crop start, each
+    // sample standing for the step x step block it was read from; a sensor
+    // pixel holds the index of its nearest sample, the rest of the sensor a
+    // fill code.
+    cv::Mat sensor;
+    if (!roi) {
+        sensor = cv::Mat(h, w, CV_32SC1);
+        std::int32_t n = 0;
+        for (auto it = sensor.begin<std::int32_t>(); it != sensor.end<std::int32_t>(); ++it) {
+            *it = n++;
+        }
+    } else {
         sensor = cv::Mat(lens.sens_h, lens.sens_w, CV_32SC1, cv::Scalar(kFillCode));
-        plane.copyTo(sensor(area));
+        const int endX = std::min<int>(p.x + p.stepX * w, lens.sens_w);
+        const int endY = std::min<int>(p.y + p.stepY * h, lens.sens_h);
+        for (int sy = p.y; sy < endY; ++sy) {
+            const int v = std::min((sy - p.y + p.stepY / 2) / p.stepY, h - 1);
+            auto* row = sensor.ptr<std::int32_t>(sy);
+            for (int sx = p.x; sx < endX; ++sx) {
+                const int u = std::min((sx - p.x + p.stepX / 2) / p.stepX, w - 1);
+                row[sx] = v * w + u;
+            }
+        }
     }
     cv::Mat corrected;
     if (useTable) {
@@ -182,11 +210,15 @@ void DistCrct::buildLut() {
     } else {
         cv::remap(sensor, corrected, mapX, mapY, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(kZeroCode));
     }
-    const cv::Mat out = roi ? corrected(area) : corrected;
+    // Output sample (u, v) is what the corrected sensor holds at the pixel
+    // it was read from.
     lut.resize(format.pixels);
-    for (int i = 0; i < out.rows; ++i) {
-        const auto* row = out.ptr<std::int32_t>(i);
-        std::copy(row, row + out.cols, lut.begin() + static_cast<std::ptrdiff_t>(i) * out.cols);
+    for (int v = 0; v < h; ++v) {
+        const auto* row = corrected.ptr<std::int32_t>(p.y + p.stepY * v);
+        std::int32_t* dst = lut.data() + static_cast<std::ptrdiff_t>(v) * w;
+        for (int u = 0; u < w; ++u) {
+            dst[u] = row[p.x + p.stepX * u];
+        }
     }
 }
 

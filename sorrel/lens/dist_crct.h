@@ -13,8 +13,11 @@
 // each direction (the result is shrunk back to the plane size, so the corners
 // that undistortion pushes outwards stay visible); every other lens through
 // the pinhole model with radial and tangential coefficients. Planes smaller
-// than the sensor (a crop) are placed into a sensor-sized canvas at their
-// crop offset, corrected there and cut out again.
+// than the sensor are placed into a sensor-sized canvas, corrected there and
+// read out again: plane sample (u, v) lies on the sensor pixel
+// (crop_x + thin_w x u, crop_y + thin_h x v), so a thinned-out mode (every
+// second pixel of every second row, for example) is corrected in sensor
+// geometry like a crop.
 //
 // Not thread-safe: one lens stage owns one DistCrct and calls it from one
 // thread at a time.
@@ -73,6 +76,13 @@ private:
     void createTableMaps(float cx, float cy);
     void judgeRoi();
     void computeOffsets();
+    // Where the plane of the format in use lies on the sensor: its first
+    // sample and the sensor pixels from one sample to the next.
+    struct SensorPlacement {
+        int x, y;
+        int stepX, stepY;
+    };
+    SensorPlacement placement() const;
     // Whether a plane of the format in use lies within the sensor.
     bool fitsSensor() const;
     Result correct(const std::uint16_t* in, bool isDepth, std::uint16_t* out);

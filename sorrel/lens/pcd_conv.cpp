@@ -64,6 +64,8 @@ void PcdConv::setLensPrm(const LensInfo& lens) {
     sensH = lens.sens_h;
     cropX = lens.crop_x;
     cropY = lens.crop_y;
+    thinW = lens.thin_w;
+    thinH = lens.thin_h;
     const std::size_t n = static_cast<std::size_t>(sensW) * sensH;
     coefX.resize(n);
     coefY.resize(n);
@@ -86,7 +88,26 @@ void PcdConv::setFormat(const ImageFormat& fmt) {
     judgeRoi();
 }
 
-void PcdConv::judgeRoi() { roi = !(format.width == sensW && format.height == sensH); }
+void PcdConv::judgeRoi() {
+    roi = !(format.width == sensW && format.height == sensH);
+    // A thinned-out plane reads every thin-th sensor pixel: its rays are
+    // gathered once here, so a frame still costs one lookup per point.
+    planeX.clear();
+    planeY.clear();
+    if (!roi || (thinW <= 1 && thinH <= 1) || !fitsSensor()) {
+        return;
+    }
+    planeX.resize(format.pixels);
+    planeY.resize(format.pixels);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < format.height; ++i) {
+        const std::size_t m0 = cropX + sensW * (cropY + thinH * i);
+        for (std::size_t j = 0; j < format.width; ++j, ++n) {
+            planeX[n] = coefX[m0 + thinW * j];
+            planeY[n] = coefY[m0 + thinW * j];
+        }
+    }
+}
 
 void PcdConv::setPosOrgRotation(const PosOrgRotation& pos) {
     origin = pos.origin;
@@ -102,11 +123,16 @@ void PcdConv::setPosOrgRotation(const PosOrgRotation& pos) {
 }
 
 bool PcdConv::fitsSensor() const {
-    if (format.pixels != static_cast<std::uint32_t>(format.width) * format.height) {
+    if (format.pixels == 0 || format.pixels != static_cast<std::uint32_t>(format.width) * format.height) {
         return false;
     }
-    return static_cast<std::uint32_t>(roi ? cropX : 0) + format.width <= sensW &&
-           static_cast<std::uint32_t>(roi ? cropY : 0) + format.height <= sensH;
+    // Plane sample (j, i) lies on sensor pixel (x + stepX j, y + stepY i).
+    const std::uint64_t x = roi ? cropX : 0;
+    const std::uint64_t y = roi ? cropY : 0;
+    const std::uint64_t stepX = roi ? thinW : 1;
+    const std::uint64_t stepY = roi ? thinH : 1;
+    return stepX > 0 && stepY > 0 && x + stepX * (format.width - 1u) < sensW &&
+           y + stepY * (format.height - 1u) < sensH;
 }
 
 Result PcdConv::exeCamCord(const ImageData& depth, PcdData& out) {
@@ -169,6 +195,7 @@ Result PcdConv::convert(const unsigned short* depth, Point3d* out, const char* c
     const std::size_t height = format.height;
     const std::size_t firstRow = roi ? cropY : 0;
     const std::size_t firstCol = roi ? cropX : 0;
+    const bool thinned = !planeX.empty();
     if constexpr (World) {
         rowX.resize(width);
         rowY.resize(width);
@@ -176,8 +203,8 @@ Result PcdConv::convert(const unsigned short* depth, Point3d* out, const char* c
     }
     for (std::size_t i = 0; i < height; ++i) {
         const std::size_t m0 = firstCol + sensW * (i + firstRow);
-        const float* rx = coefX.data() + m0;
-        const float* ry = coefY.data() + m0;
+        const float* rx = thinned ? planeX.data() + i * width : coefX.data() + m0;
+        const float* ry = thinned ? planeY.data() + i * width : coefY.data() + m0;
         const unsigned short* d = depth + i * width;
         Point3d* p = out + i * width;
         if constexpr (World) {

@@ -3,8 +3,9 @@
 // The ray factors (pixel offset from the optical centre divided by the focal
 // length) are computed once per lens record for the whole sensor; a frame
 // then costs two multiplications per point in camera coordinates, plus a
-// fixed rotation and shift in world coordinates. Cropped depth planes index
-// the sensor tables at their crop offset.
+// fixed rotation and shift in world coordinates. Planes smaller than the
+// sensor take the rays of the sensor pixels they were read from: sample
+// (j, i) those of sensor pixel (crop_x + thin_w x j, crop_y + thin_h x i).
 //
 // Not thread-safe: owned and called by one lens stage's worker.
 #pragma once
@@ -22,8 +23,8 @@ class PcdConv {
 public:
     PcdConv() = default;
 
-    // Focal length, optical centre, sensor size and crop offset; fills the
-    // ray tables for the whole sensor.
+    // Focal length, optical centre, sensor size, crop offset and thinning
+    // factors; fills the ray tables for the whole sensor.
     void setLensPrm(const LensInfo& lens);
     // Stores a depth format of a new size (a format of the size in use
     // changes nothing).
@@ -66,6 +67,10 @@ private:
     std::uint16_t cropY = 0;
     std::uint16_t sensW = 0;
     std::uint16_t sensH = 0;
+    std::uint8_t thinW = 1;  // sensor pixels from one plane sample to the next
+    std::uint8_t thinH = 1;
+    // Rays of a thinned-out plane (format-sized); empty otherwise.
+    std::vector<float> planeX, planeY;
     std::vector<float> rowX, rowY, rowZ;  // world coordinates of one row, before the validity check
 };
 

@@ -4,6 +4,8 @@
 #include "pipeline/log.h"
 #include "record/rec_format.h"
 
+#include <sorrel_common/json_depth.h>
+
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
@@ -12,8 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace qor::PlayBack {
@@ -343,15 +348,34 @@ Result readTree(const ptree& t, RecDescription& out) {
            (r = readInfoU16Val(t, "Fov.vert", p.fov.vert, 1)) != Success || (r = readMode(t, out)) != Success);
     return r;
 }
+// Reads and parses the file; false when it cannot be read, is not JSON, or
+// nests deeper than any real description: the parser descends once per
+// level, and a crafted file would overflow the stack.
+bool parseDescription(const std::string& file, ptree& tree) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad() || !common::jsonDepthWithin(text)) {
+        return false;
+    }
+    std::istringstream stream(text);
+    try {
+        boost::property_tree::read_json(stream, tree);
+    } catch (const boost::property_tree::json_parser_error&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Result readRecInfo(const std::filesystem::path& dir, RecDescription& out) {
     const std::string file = (dir / recfmt::kInfoFileName).string();
     try {
         ptree tree;
-        try {
-            boost::property_tree::read_json(file, tree);
-        } catch (const boost::property_tree::json_parser_error&) {
+        if (!parseDescription(file, tree)) {
             SORREL_LOG("%s is not exist\n", file.c_str());
             return NotAvailable;
         }

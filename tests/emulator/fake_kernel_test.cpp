@@ -28,6 +28,39 @@ protected:
         return kernel.ioctl(fd, UVCIOC_CTRL_QUERY, &q);
     }
 
+    // S_FMT for W x H samples; the driver's answer.
+    v4l2_format setFormat(unsigned w, unsigned h) {
+        v4l2_format f{};
+        f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        f.fmt.pix.width = w;
+        f.fmt.pix.height = h;
+        f.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+        EXPECT_EQ(kernel.ioctl(fd, VIDIOC_S_FMT, &f), 0);
+        return f;
+    }
+
+    unsigned requestBuffers(unsigned count) {
+        v4l2_requestbuffers req{};
+        req.count = count;
+        req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        req.memory = V4L2_MEMORY_MMAP;
+        EXPECT_EQ(kernel.ioctl(fd, VIDIOC_REQBUFS, &req), 0);
+        return req.count;
+    }
+
+    int queueBuffer(unsigned index) {
+        v4l2_buffer b{};
+        b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        b.memory = V4L2_MEMORY_MMAP;
+        b.index = index;
+        return kernel.ioctl(fd, VIDIOC_QBUF, &b);
+    }
+
+    int stream(unsigned long request) {
+        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        return kernel.ioctl(fd, request, &type);
+    }
+
     std::shared_ptr<Emulator> camera = std::make_shared<Emulator>();
     FakeKernel kernel;
     int fd = -1;
@@ -60,6 +93,60 @@ TEST_F(FakeKernelTest, ErrnoConventions) {
     }
     ASSERT_EQ(query(3, UVC_GET_LEN, 2), 0);
     EXPECT_EQ(data[0] | (data[1] << 8), 46);
+}
+
+// S_FMT answers with the advertised frame size nearest to the one asked
+// for, as the UVC driver does, whatever size the camera sends right now;
+// a STREAMON with a size the camera does not send fails.
+TEST_F(FakeKernelTest, FormatIsTheNearestAdvertisedSize) {
+    struct Case {
+        unsigned w, h;        // asked
+        unsigned gotW, gotH;  // answered
+    };
+    // Mode 0 sends 640 wide planes of 482 rows, mode 2 320 wide of 242.
+    const Case cases[] = {
+        {640, 964, 640, 964},   // mode 0, depth + IR: what the camera sends now
+        {320, 484, 320, 484},   // mode 2, depth + IR: advertised, not sent now
+        {320, 242, 320, 242},   // mode 2, depth only
+        {641, 965, 640, 964},   // nearly mode 0
+        {100, 100, 320, 242},   // small: the smallest size
+        {0, 0, 320, 242},
+        {4000, 4000, 640, 2892},  // large: mode 0 with depth, IR and 4 RAW planes
+    };
+    for (const Case& c : cases) {
+        const v4l2_format f = setFormat(c.w, c.h);
+        EXPECT_EQ(f.fmt.pix.width, c.gotW) << c.w << "x" << c.h;
+        EXPECT_EQ(f.fmt.pix.height, c.gotH) << c.w << "x" << c.h;
+        EXPECT_EQ(f.fmt.pix.sizeimage, c.gotW * c.gotH * 2);
+    }
+
+    // Negotiated 320 x 242 while the camera sends mode 0: streaming fails.
+    setFormat(320, 242);
+    const unsigned count = requestBuffers(2);
+    for (unsigned i = 0; i < count; ++i) {
+        ASSERT_EQ(queueBuffer(i), 0);
+    }
+    errno = 0;
+    EXPECT_EQ(stream(VIDIOC_STREAMON), -1);
+    EXPECT_EQ(errno, EIO);
+}
+
+// A refused STREAMON keeps the queued buffers queued until STREAMOFF.
+TEST_F(FakeKernelTest, RefusedStreamOnKeepsBuffersUntilStreamOff) {
+    setFormat(640, 964);
+    ASSERT_GE(requestBuffers(2), 1u);
+    ASSERT_EQ(queueBuffer(0), 0);
+    kernel.failNextStreamOn(ENOSPC);
+    errno = 0;
+    EXPECT_EQ(stream(VIDIOC_STREAMON), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    errno = 0;
+    EXPECT_EQ(queueBuffer(0), -1);  // still queued
+    EXPECT_EQ(errno, EINVAL);
+    ASSERT_EQ(stream(VIDIOC_STREAMOFF), 0);
+    EXPECT_EQ(queueBuffer(0), 0);
+    EXPECT_EQ(stream(VIDIOC_STREAMON), 0);
+    EXPECT_EQ(stream(VIDIOC_STREAMOFF), 0);
 }
 
 TEST_F(FakeKernelTest, InterruptsAndUnplug) {

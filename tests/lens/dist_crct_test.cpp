@@ -254,44 +254,113 @@ TEST(DistCrct, FixedPointMapsGiveTheFloatMapOutput) {
     }
 }
 
-// A crop is corrected in sensor coordinates: the same as correcting the
-// full sensor with the crop pasted at its offset on a fill background.
-TEST(DistCrct, CroppedPlaneIsCorrectedInSensorCoordinates) {
+// A crop or a thinned-out plane is corrected in sensor coordinates, in both
+// lens models: the same as correcting the full sensor on which every pixel
+// the plane was read from carries its nearest plane sample (the rest the
+// fill value), read back at the plane's sensor pixels.
+TEST(DistCrct, PartialPlanesAreCorrectedInSensorCoordinates) {
     PinholeCoefs c{40, 40, 32, 24};
     c.k1 = -0.2;
+    struct Case {
+        std::uint16_t cropX, cropY;
+        std::uint8_t thinW, thinH;
+        std::uint16_t w, h;
+    };
+    const Case cases[] = {
+        {8, 4, 1, 1, 40, 30},  // a crop
+        {4, 2, 2, 3, 28, 15},  // thinned: sensor columns 4, 6, ..., 58, rows 2, 5, ..., 44
+    };
     for (const CamFov& fov : {test::kPinholeFov, test::kTableFov}) {
-        SCOPED_TRACE(fov.vert);
-        LensInfo lens = makeLens(64, 48, c);
-        const ImageFormat full = planeFormat(64, 48);
-        DistCrct whole = configured(lens, fov, full);
-        lens.crop_x = 8;
-        lens.crop_y = 4;
-        const ImageFormat crop = planeFormat(40, 30);
-        DistCrct part = configured(lens, fov, crop);
-        EXPECT_TRUE(part.isRoi());
-        EXPECT_FALSE(whole.isRoi());
-        const ImageData in = patternPlane(crop);
-        for (bool isDepth : {true, false}) {
-            ImageData sensor;
-            sensor.resize(full);
-            std::fill(sensor.data.begin(), sensor.data.end(), isDepth ? kInvalid : 0);
-            for (int i = 0; i < 30; ++i) {
-                for (int j = 0; j < 40; ++j) {
-                    sensor.data[(i + 4) * 64 + j + 8] = in.data[i * 40 + j];
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "fov " << fov.vert << " thin " << int(k.thinW));
+            LensInfo lens = makeLens(64, 48, c);
+            const ImageFormat full = planeFormat(64, 48);
+            DistCrct whole = configured(lens, fov, full);
+            lens.crop_x = k.cropX;
+            lens.crop_y = k.cropY;
+            lens.thin_w = k.thinW;
+            lens.thin_h = k.thinH;
+            const ImageFormat part = planeFormat(k.w, k.h);
+            DistCrct partial = configured(lens, fov, part);
+            EXPECT_TRUE(partial.isRoi());
+            EXPECT_FALSE(whole.isRoi());
+            const ImageData in = patternPlane(part);
+            for (const bool isDepth : {true, false}) {
+                ImageData sensor;
+                sensor.resize(full);
+                std::fill(sensor.data.begin(), sensor.data.end(), isDepth ? kInvalid : 0);
+                for (int y = k.cropY; y < std::min(k.cropY + k.thinH * k.h, 48); ++y) {
+                    for (int x = k.cropX; x < std::min(k.cropX + k.thinW * k.w, 64); ++x) {
+                        const int u = std::min((x - k.cropX + k.thinW / 2) / k.thinW, k.w - 1);
+                        const int v = std::min((y - k.cropY + k.thinH / 2) / k.thinH, k.h - 1);
+                        sensor.data[y * 64 + x] = in.data[v * k.w + u];
+                    }
                 }
-            }
-            ImageData sensorOut;
-            sensorOut.resize(full);
-            ASSERT_EQ(whole.execute(sensor, isDepth, sensorOut), Success);
-            ImageData out;
-            out.resize(crop);
-            ASSERT_EQ(part.execute(in, isDepth, out), Success);
-            for (int i = 0; i < 30; ++i) {
-                for (int j = 0; j < 40; ++j) {
-                    ASSERT_EQ(out.data[i * 40 + j], sensorOut.data[(i + 4) * 64 + j + 8]) << i << "," << j;
+                ImageData sensorOut, out;
+                sensorOut.resize(full);
+                out.resize(part);
+                ASSERT_EQ(whole.execute(sensor, isDepth, sensorOut), Success);
+                ASSERT_EQ(partial.execute(in, isDepth, out), Success);
+                for (int v = 0; v < k.h; ++v) {
+                    for (int u = 0; u < k.w; ++u) {
+                        const int at = (k.cropY + k.thinH * v) * 64 + k.cropX + k.thinW * u;
+                        ASSERT_EQ(out.data[v * k.w + u], sensorOut.data[at]) << u << "," << v;
+                    }
                 }
             }
         }
+    }
+}
+
+// A thinned-out plane (every second pixel of every second row) lies on the
+// sensor pixels it was read from: plane sample (u, v) on sensor pixel
+// (crop_x + 2u, crop_y + 2v). Points worked out by hand with k1 alone: a
+// sensor pixel at (cx + a, cy + b) takes the sample found at
+// (cx + a s, cy + b s), s = 1 + k1 ((a / fx)^2 + (b / fy)^2), rounded to
+// the nearest sensor pixel and then to the nearest plane sample.
+TEST(DistCrct, ThinnedPlaneIsCorrectedAtItsSensorPixels) {
+    PinholeCoefs c{40, 40, 32, 24};
+    c.k1 = 0.5;
+    LensInfo lens = makeLens(64, 48, c);
+    lens.thin_w = 2;
+    lens.thin_h = 2;
+    const ImageFormat f = planeFormat(32, 24);
+    DistCrct d = configured(lens, test::kPinholeFov, f);
+    EXPECT_TRUE(d.isRoi());
+    const ImageData in = patternPlane(f);
+    const auto at = [&](const ImageData& p, int u, int v) { return p.data[v * 32 + u]; };
+    ImageData out;
+    out.resize(f);
+    ASSERT_EQ(d.execute(in, true, out), Success);
+    // (16, 12) is sensor (32, 24), the optical centre: it keeps its sample.
+    EXPECT_EQ(at(out, 16, 12), at(in, 16, 12));
+    // (28, 12) is sensor (56, 24): a = 24, s = 1.18, 24 s = 28.32: sensor
+    // (60, 24), plane (30, 12).
+    EXPECT_EQ(at(out, 28, 12), at(in, 30, 12));
+    // (16, 21) is sensor (32, 42): b = 18, s = 1.10125, 18 s = 19.8: sensor
+    // (32, 44), plane (16, 22).
+    EXPECT_EQ(at(out, 16, 21), at(in, 16, 22));
+    // (16, 0) is sensor (32, 0): b = -24, -28.32: above the sensor.
+    EXPECT_EQ(at(out, 16, 0), 0);
+
+    // With a crop start, sensor pixels the plane was not read from are
+    // filled: depth invalid, IR 0.
+    lens.crop_x = 8;
+    const ImageFormat part = planeFormat(24, 24);
+    DistCrct cropped = configured(lens, test::kPinholeFov, part);
+    const ImageData partIn = patternPlane(part);
+    const auto atPart = [&](const ImageData& p, int u, int v) { return p.data[v * 24 + u]; };
+    for (const bool isDepth : {true, false}) {
+        ImageData partOut;
+        partOut.resize(part);
+        ASSERT_EQ(cropped.execute(partIn, isDepth, partOut), Success);
+        // (12, 12) is sensor (32, 24), the centre.
+        EXPECT_EQ(atPart(partOut, 12, 12), atPart(partIn, 12, 12));
+        // (0, 12) is sensor (8, 24): a = -24, sensor (4, 24), left of the crop.
+        EXPECT_EQ(atPart(partOut, 0, 12), isDepth ? kInvalid : 0);
+        // (23, 12) is sensor (54, 24): a = 22, 25.33: sensor (57, 24), right
+        // of the last column read (sensor 54, 55).
+        EXPECT_EQ(atPart(partOut, 23, 12), isDepth ? kInvalid : 0);
     }
 }
 

@@ -169,6 +169,54 @@ TEST(PcdConv, CroppedPlaneUsesSensorRaysAtItsOffset) {
     }
 }
 
+// A thinned-out plane (320 x 240 from a 640 x 480 sensor, every second
+// pixel of every second row) takes the rays of the sensor pixels it was
+// read from: plane (j, i) is sensor (crop_x + 2j, crop_y + 2i).
+TEST(PcdConv, ThinnedPlaneUsesTheRaysOfItsSensorPixels) {
+    LensInfo lens = makeLens(640, 480, PinholeCoefs{}, 500);  // centre (320, 240)
+    lens.thin_w = 2;
+    lens.thin_h = 2;
+    const ImageFormat f = planeFormat(320, 240);
+    PcdConv p = configured(lens, f);
+    ImageData depth = depthPlane(f, 1000);
+    PcdData out = points(f.pixels);
+    ASSERT_EQ(p.exeCamCord(depth, out), Success);
+    const auto point = [&](int j, int i) { return out.data[i * 320 + j]; };
+    // Sensor (420, 240): (420 - 320) / 500 x 1000 = 200.
+    EXPECT_FLOAT_EQ(point(210, 120).x, 200.0f);
+    EXPECT_FLOAT_EQ(point(210, 120).y, 0.0f);
+    // Sensor (320, 140): (240 - 140) / 500 x 1000 = 200.
+    EXPECT_FLOAT_EQ(point(160, 70).x, 0.0f);
+    EXPECT_FLOAT_EQ(point(160, 70).y, 200.0f);
+    // Sensor (0, 478), the last row read.
+    EXPECT_FLOAT_EQ(point(0, 239).x, -640.0f);
+    EXPECT_FLOAT_EQ(point(0, 239).y, -476.0f);
+
+    // With a crop start and world coordinates (no rotation, no offset).
+    lens.crop_x = 100;
+    lens.crop_y = 40;
+    const ImageFormat part = planeFormat(100, 80);
+    PcdConv q = configured(lens, part);
+    q.setPosOrgRotation({{0, 0, 0}, {0, 0, 0}});
+    ImageData partDepth = depthPlane(part, 500);
+    PcdData world = points(part.pixels);
+    ASSERT_EQ(q.exeWldCord(partDepth, world), Success);
+    // Plane (60, 50) is sensor (220, 140): x = -100 / 500 x 500, y = 100 / 500 x 500.
+    EXPECT_FLOAT_EQ(world.data[50 * 100 + 60].x, -100.0f);
+    EXPECT_FLOAT_EQ(world.data[50 * 100 + 60].y, 100.0f);
+    EXPECT_FLOAT_EQ(world.data[50 * 100 + 60].z, 500.0f);
+
+    // A thinned plane reaching past the sensor is refused.
+    lens.crop_x = 1;
+    lens.crop_y = 0;
+    PcdConv past = configured(lens, f);  // last column on sensor pixel 1 + 2 x 319 = 639: fits
+    EXPECT_EQ(past.exeCamCord(depth, out), Success);
+    lens.crop_x = 2;
+    PcdConv beyond = configured(lens, f);  // 2 + 638 = 640: past the sensor
+    test::LogCapture log;
+    EXPECT_EQ(beyond.exeCamCord(depth, out), InvalidArgument);
+}
+
 TEST(PcdConv, SizeAndPointerChecks) {
     const ImageFormat f = planeFormat(64, 48);
     PcdConv p = configured(makeLens(64, 48, PinholeCoefs{40, 40, 32, 24}, 40), f);

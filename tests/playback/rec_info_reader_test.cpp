@@ -8,6 +8,8 @@
 #include "record/rec_format.h"
 #include "record/rec_info_writer.h"
 
+#include <sorrel_common/json_depth.h>
+
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
@@ -279,6 +281,61 @@ TEST_F(RecInfoReader, BrokenFilesAreRefusedQuietly) {
     std::string log;
     EXPECT_EQ(read(d, log), NotAvailable);
     EXPECT_NE(log.find("RecInfo.json is not exist\n"), std::string::npos);
+}
+
+// A description nested far deeper than any real one (a crafted file) is
+// refused as malformed before the recursive parser could overflow the
+// stack; one nested to the deepest level allowed is parsed as ever.
+TEST_F(RecInfoReader, DeeplyNestedFilesAreRefusedWithoutParsing) {
+    std::string text = test::readFile(file());
+    const std::size_t deep = 300000;
+    writeText(std::string(deep, '[') + std::string(deep, ']'));
+    PlayBack::RecDescription d;
+    std::string log;
+    EXPECT_EQ(read(d, log), NotAvailable);
+    EXPECT_NE(log.find("RecInfo.json is not exist\n"), std::string::npos);
+
+    // The valid description with an extra member nested to the limit
+    // (its own object is level 1) still reads.
+    const std::size_t limit = common::kJsonMaxDepth;
+    const std::string extra =
+        "\"Extra\": " + std::string(limit - 1, '[') + std::string(limit - 1, ']') + ",\n";
+    text.insert(text.find('{') + 1, extra);
+    writeText(text);
+    EXPECT_EQ(read(d, log), Success) << log;
+    text.insert(text.find('[', text.find("Extra")), "[");
+    text.insert(text.find(']', text.find("Extra")), "]");
+    writeText(text);
+    EXPECT_EQ(read(d, log), NotAvailable);
+}
+
+// The scanner counts brackets outside strings only.
+TEST(JsonDepth, CountsNestingOutsideStrings) {
+    using common::jsonDepthWithin;
+    struct Case {
+        const char* text;
+        std::size_t max;
+        bool within;
+    };
+    const Case cases[] = {
+        {"{}", 1, true},
+        {"{\"a\": [1, {\"b\": 2}]}", 3, true},
+        {"{\"a\": [1, {\"b\": 2}]}", 2, false},
+        {"[[[]]]", 3, true},  // exactly at the limit
+        {"[[[[]]]]", 3, false},  // one over
+        {"[][][][]", 1, true},  // siblings do not add up
+        {"{\"k\": \"[[[[{{{{\"}", 1, true},  // brackets in a string
+        {"{\"k\": \"\\\"[[[[\"}", 1, true},  // an escaped quote does not end the string
+        {"{\"k\": \"\\\\\", \"v\": [[1]]}", 2, false},  // an escaped backslash does
+        {"]]]][[", 2, true},  // stray closers do not go below zero
+        {"]]]][[[", 2, false},
+        {"", 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(jsonDepthWithin(c.text, c.max), c.within) << c.text << " within " << c.max;
+    }
+    EXPECT_TRUE(jsonDepthWithin(std::string(64, '[') + std::string(64, ']')));
+    EXPECT_FALSE(jsonDepthWithin(std::string(65, '{')));
 }
 
 // Image files that hold no whole frame record are not counted.

@@ -103,4 +103,10 @@ struct FirmwareConfig {
 // fixed light times, frame step 2.
 FirmwareConfig defaultConfig();
 
+// The default camera whose mode 0 sends its IR image upright: 480 x 640 in
+// a plane of 480 x 642, under a depth image of 640 x 480. The two areas
+// differ in shape but hold the same number of samples, so the low-signal
+// cut still pairs sample i of the one with sample i of the other.
+FirmwareConfig uprightIrConfig();
+
 }  // namespace qor::emu

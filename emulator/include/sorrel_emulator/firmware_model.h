@@ -49,8 +49,9 @@ public:
 
     // ---- scripted faults, each for the next command written ----
     // Its response carries `flag` in byte 1; with `code` >= 0 the fault
-    // waits for the next command with that code.
-    void failNext(std::uint8_t flag, int code = -1);
+    // waits for the next command with that code, letting `after` of them
+    // pass first.
+    void failNext(std::uint8_t flag, int code = -1, unsigned after = 0);
     // Its response reads busy (0xAB) `times` times before the answer.
     void busyNext(unsigned times);
     // Its response echoes `code` instead of the command.
@@ -101,6 +102,7 @@ private:
     // Faults for the next command.
     std::uint8_t nextFlag = 0;
     int nextFlagCode = -1;
+    unsigned nextFlagAfter = 0;
     unsigned nextBusy = 0;
     bool nextEcho = false;
     std::uint8_t nextEchoCode = 0;

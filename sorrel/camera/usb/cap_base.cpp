@@ -29,8 +29,7 @@ CapBase::CapBase() = default;
 
 CapBase::~CapBase() = default;
 
-bool CapBase::imageSize(ImgOutKind k, const RcvImgFmts& f, unsigned& width, unsigned& height) const {
-    const unsigned raws = motion.raw_count;
+bool CapBase::imageSize(ImgOutKind k, const RcvImgFmts& f, unsigned raws, unsigned& width, unsigned& height) {
     unsigned rawRows = 0;
     for (unsigned i = 0; i < raws && i < 4; ++i) {
         rawRows += f[RawG1 + i].height;
@@ -64,7 +63,7 @@ bool CapBase::imageSize(ImgOutKind k, const RcvImgFmts& f, unsigned& width, unsi
 bool CapBase::validFormats(ImgOutKind k, const RcvImgFmts& f) const {
     unsigned w = 0;
     unsigned h = 0;
-    imageSize(k, f, w, h);
+    imageSize(k, f, motion.raw_count, w, h);
     if (w == 0 || h == 0 || motion.raw_count > 4) {
         SORREL_LOG("Invalid received image size(w:%u, h:%u, raw:%u)\n", w, h, motion.raw_count);
         return false;
@@ -77,8 +76,11 @@ bool CapBase::validFormats(ImgOutKind k, const RcvImgFmts& f) const {
         const RcvImgFmt& p = f[s];
         const HeaderItem& num = p.items[kHeaderFrameNo];
         const HeaderItem& tmp = p.items[kHeaderTemperature];
-        // Every sample the decoder reads must lie inside its plane.
-        const bool ok = p.width > 0 && p.height > 1 && p.pixels == static_cast<std::uint32_t>(p.width) * p.height &&
+        // Every sample the decoder reads must lie inside its plane, and a
+        // depth or IR plane must have an image area to deliver.
+        const bool area = s >= RawG1 || (p.active_w > 0 && p.active_h > 0);
+        const bool ok = area && p.width > 0 && p.height > 1 &&
+                        p.pixels == static_cast<std::uint32_t>(p.width) * p.height &&
                         p.active_start[0] + p.active_w <= p.width && p.active_start[1] + p.active_h <= p.height &&
                         num.column + 3u <= p.width && num.row < p.height && tmp.column + 2u <= p.width &&
                         tmp.row < p.height;
@@ -98,7 +100,7 @@ bool CapBase::validFormats(ImgOutKind k, const RcvImgFmts& f) const {
 Result CapBase::setRcvImgFmt(ImgOutKind k, const RcvImgFmts& fmts) {
     unsigned w = 0;
     unsigned h = 0;
-    if (!imageSize(k, fmts, w, h)) {
+    if (!imageSize(k, fmts, motion.raw_count, w, h)) {
         SORREL_LOG("Invalid image kind(%d)\n", static_cast<int>(k));
         return InvalidArgument;
     }
@@ -106,30 +108,49 @@ Result CapBase::setRcvImgFmt(ImgOutKind k, const RcvImgFmts& fmts) {
         return InvalidArgument;
     }
     if (w != capW || h != capH || !opened) {
-        if (opened) {
-            const Result r = closeStream();
-            if (r != Success) {
-                SORREL_LOG("Failed to close device\n");
-                return r;
-            }
-            opened = false;
-            capW = capH = 0;
-            rcvBuf.clear();
-        }
-        const Result r = openStream(w, h, motion.fps);
+        const Result r = reopenStream(w, h);
         if (r != Success) {
             return r;
         }
-        capW = w;
-        capH = h;
-        opened = true;
-        rcvBuf.assign(static_cast<std::size_t>(w) * h, 0);
     }
     pollUs = motion.fps == 0 ? kDefaultPollUs
                              : static_cast<std::int64_t>(1000000.0 / (motion.fps / 100.0) / 3.0);
     kind = k;
     rcvFmts = fmts;
+    rawCount = motion.raw_count;
     return Success;
+}
+
+Result CapBase::reopenStream(unsigned w, unsigned h) {
+    const bool wasOpen = opened;
+    if (opened) {
+        const Result r = closeStream();
+        if (r != Success) {
+            SORREL_LOG("Failed to close device\n");
+            return r;
+        }
+        opened = false;
+    }
+    const Result r = openStream(w, h, motion.fps);
+    if (r == Success) {
+        capW = w;
+        capH = h;
+        capFps = motion.fps;
+        opened = true;
+        rcvBuf.assign(static_cast<std::size_t>(w) * h, 0);
+        return Success;
+    }
+    // The formats in use stay; so must the stream they were decoded from.
+    if (wasOpen && openStream(capW, capH, capFps) == Success) {
+        opened = true;
+        return r;
+    }
+    if (wasOpen) {
+        SORREL_LOG("Failed to open the previous stream(w:%u, h:%u) again\n", capW, capH);
+    }
+    capW = capH = 0;
+    rcvBuf.clear();
+    return r;
 }
 
 Result CapBase::closeDevice() {
@@ -165,7 +186,8 @@ void CapBase::shutdownStream() {
 
 Result CapBase::startCapture() {
     if (!opened) {
-        return Success;
+        SORREL_LOG("Video stream is not open\n");
+        return InvalidState;
     }
     while (framesWaiting() > 0) {
         const Result r = takeFrame(nullptr);
@@ -268,8 +290,7 @@ Result CapBase::recvData(Frame& frame) {
     }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    generateOutData(rcvBuf.data(), now, frame);
-    return Success;
+    return generateOutData(rcvBuf.data(), now, frame);
 }
 
 Result CapBase::captureNoWait(Frame& frame, std::recursive_mutex& deviceMutex) {
@@ -350,7 +371,28 @@ Result CapBase::capture(Frame& frame, std::recursive_mutex& deviceMutex, bool wa
 
 // ---- decoding -------------------------------------------------------------
 
-void CapBase::generateOutData(const std::uint16_t* image, const timespec& time, Frame& frame) {
+bool CapBase::planesFit(const Frame& frame) const {
+    for (int s = 0; s < static_cast<int>(kImageKinds); ++s) {
+        if (!slotUsed(kind, s, rawCount)) {
+            continue;
+        }
+        const RcvImgFmt& f = rcvFmts[s];
+        // Depth and IR deliver their image area, RAW planes the whole plane.
+        const std::size_t need = s < RawG1 ? static_cast<std::size_t>(f.active_w) * f.active_h : f.pixels;
+        const std::size_t have = frame.img[s].data.size();
+        if (have < need) {
+            SORREL_LOG("Image[%d] buffer is too small(%zu/%zu)\n", s, have, need);
+            return false;
+        }
+    }
+    return true;
+}
+
+Result CapBase::generateOutData(const std::uint16_t* image, const timespec& time, Frame& frame) {
+    // Checked once per frame, so that the loops below write without checks.
+    if (!planesFit(frame)) {
+        return Empty;
+    }
     const TimeStamp stamp{time.tv_sec, static_cast<std::int32_t>(time.tv_nsec)};
     const bool camFiltered = motion.cam_med_filt;
     const bool depth = kind == DepthOnly || kind == DepthIr || kind == DepthIrRaw;
@@ -388,13 +430,14 @@ void CapBase::generateOutData(const std::uint16_t* image, const timespec& time, 
     }
     if (kind == DepthIrRaw || kind == RawOnly) {
         copyRaw(p, frame);
-        for (unsigned i = 0; i < motion.raw_count; ++i) {
+        for (unsigned i = 0; i < rawCount; ++i) {
             ImageData& raw = frame.img[RawG1 + i];
             raw.info.time = stamp;
             lastNumber[RawG1 + i] = raw.info.number;
         }
     }
     firstFrame = false;
+    return Success;
 }
 
 void CapBase::readHeader(const std::uint16_t* plane, const RcvImgFmt& fmt, ImageKind slot, bool camFiltered,
@@ -473,9 +516,11 @@ void CapBase::decodeDepthIr(const std::uint16_t* depthPlane, const std::uint16_t
     std::uint16_t* ir = frame.img[Ir].data.data();
     const bool sameArea = df.active_w == rf.active_w && df.active_h == rf.active_h;
     if (!sameArea) {
-        // No pixel correspondence: nothing is cut.
+        // Areas of another shape: when they hold the same number of samples,
+        // sample i of the one still lies under sample i of the other.
         cropActvDepth(depthPlane, df, depth);
         cropActvImage(irPlane, rf, ir);
+        cutLowSignal(ir, depth);
         return;
     }
     // Row by row, so that the cut works on rows still in the cache. The
@@ -493,7 +538,7 @@ void CapBase::decodeDepthIr(const std::uint16_t* depthPlane, const std::uint16_t
 
 void CapBase::copyRaw(const std::uint16_t* image, Frame& frame) {
     const std::uint16_t* p = image;
-    for (unsigned i = 0; i < motion.raw_count; ++i) {
+    for (unsigned i = 0; i < rawCount; ++i) {
         const int slot = RawG1 + static_cast<int>(i);
         const RcvImgFmt& fmt = rcvFmts[slot];
         std::memcpy(frame.img[slot].data.data(), p, static_cast<std::size_t>(fmt.pixels) * sizeof(std::uint16_t));

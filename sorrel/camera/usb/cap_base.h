@@ -53,8 +53,14 @@ public:
     // Halts and closes the stream; the device is forgotten.
     virtual Result closeDevice();
     // Configures the capture for `kind` with the six received formats
-    // (slot 0 depth, 1 IR, 2-5 RAW). A new image size reopens the stream.
+    // (slot 0 depth, 1 IR, 2-5 RAW) and the RAW plane count of the current
+    // motion parameters. A new image size reopens the stream. Refused
+    // formats (InvalidArgument) or a stream that cannot be opened leave the
+    // formats and the stream in use as they were; only when even the old
+    // stream cannot be opened again is the capture left without a stream.
     virtual Result setRcvImgFmt(ImgOutKind kind, const RcvImgFmts& fmts);
+    // InvalidState when no stream is open (none was configured, or the last
+    // reopen failed): nothing could ever arrive.
     virtual Result startCapture();
     virtual Result stopCapture();
     // Decodes the next frame into `frame`, whose planes the caller sized to
@@ -98,8 +104,10 @@ protected:
     void shutdownStream();
     bool streamOpen() const { return opened; }
 
-    // Decoding (the planes of `frame` are sized to the formats).
-    void generateOutData(const std::uint16_t* image, const timespec& time, Frame& frame);
+    // Decoding. `image` holds one received image of the configured formats.
+    // Empty (nothing written) when a plane of `frame` holds fewer samples
+    // than the formats put into it.
+    Result generateOutData(const std::uint16_t* image, const timespec& time, Frame& frame);
     void readHeader(const std::uint16_t* plane, const RcvImgFmt& fmt, ImageKind slot, bool camFiltered,
                     FrameInfo& info);
     void cropActvDepth(const std::uint16_t* plane, const RcvImgFmt& fmt, std::uint16_t* out) const;
@@ -113,8 +121,10 @@ protected:
     void cutRow(const std::uint16_t* ir, std::uint16_t* depth, std::size_t n) const;
     void decodeDepthIr(const std::uint16_t* depthPlane, const std::uint16_t* irPlane, Frame& frame) const;
 
-    // Received-image size of `k` with these formats; false for an unknown kind.
-    bool imageSize(ImgOutKind k, const RcvImgFmts& fmts, unsigned& width, unsigned& height) const;
+    // Received-image size of `k` with these formats and `rawCount` RAW
+    // planes; false for an unknown kind.
+    static bool imageSize(ImgOutKind k, const RcvImgFmts& fmts, unsigned rawCount, unsigned& width,
+                          unsigned& height);
 
 private:
     void pushRequest(ReqMsg msg);
@@ -126,10 +136,16 @@ private:
     Result captureNoWait(Frame& frame, std::recursive_mutex& deviceMutex);
     Result waitForFrame(Frame& frame, std::recursive_mutex& deviceMutex, bool& again);
     bool validFormats(ImgOutKind k, const RcvImgFmts& fmts) const;
+    // Opens the stream for W x H; when that fails, the stream in use before
+    // is opened again.
+    Result reopenStream(unsigned width, unsigned height);
+    // Every plane of `frame` the configured formats fill is large enough.
+    bool planesFit(const Frame& frame) const;
 
     // Configuration (written under the device mutex).
     ImgOutKind kind = DepthIr;
     RcvImgFmts rcvFmts{};
+    unsigned rawCount = 0;  // RAW planes the formats were accepted with, 0-4
     MotionInfo motion;
     std::atomic<std::uint32_t> lightTimes{0};
 
@@ -142,6 +158,7 @@ private:
     std::vector<std::uint16_t> rcvBuf;  // one received image, W x H samples
     unsigned capW = 0;
     unsigned capH = 0;
+    std::uint16_t capFps = 0;  // 0.01 frame/s the stream was opened with
     bool opened = false;
     std::atomic<bool> running{false};
     std::int64_t pollUs = 33333;  // a third of a frame period

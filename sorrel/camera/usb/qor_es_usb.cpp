@@ -338,24 +338,33 @@ Result QorEsUsb::updateImageFormat() {
     if (!depth && !ir && !raw) {
         return Unsupported;
     }
+    RcvImgFmts next = rcvFmts;
     Result r = Success;
     if (depth) {
-        r = ctrl->getImgFmt(ModImgKind::Depth, rcvFmts[Depth]);
+        r = ctrl->getImgFmt(ModImgKind::Depth, next[Depth]);
     }
     if (r == Success && ir) {
-        r = ctrl->getImgFmt(ModImgKind::Ir, rcvFmts[Ir]);
+        r = ctrl->getImgFmt(ModImgKind::Ir, next[Ir]);
     }
     if (r == Success && raw) {
-        r = ctrl->getImgFmt(ModImgKind::Raw, rcvFmts[RawG1]);
+        r = ctrl->getImgFmt(ModImgKind::Raw, next[RawG1]);
         for (unsigned i = 1; r == Success && i < raws && i < 4; ++i) {
-            rcvFmts[RawG1 + i] = rcvFmts[RawG1];
+            next[RawG1 + i] = next[RawG1];
         }
     }
     if (r != Success) {
         return r;
     }
+    // The capture checks the formats and opens its stream for them first:
+    // only formats it decodes are published, because the frame buffers are
+    // sized from the published ones.
+    r = cap->setRcvImgFmt(imgKinds, next);
+    if (r != Success) {
+        return r;
+    }
+    rcvFmts = next;
     decideImgFmt();
-    return cap->setRcvImgFmt(imgKinds, rcvFmts);
+    return Success;
 }
 
 void QorEsUsb::decideImgFmt() {

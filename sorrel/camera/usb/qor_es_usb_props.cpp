@@ -41,16 +41,22 @@ Result QorEsUsb::setMode(unsigned char id) {
         SORREL_LOG("Current Output kind is not supported\n");
         return Unsupported;
     }
+    const ImgOutKind oldKind = imgKinds;
     imgKinds = kind;
 
     const MotionInfo& next = motions[it->second];
     cap->setMotionInfo(next);
     cap->setLightTimes(next.light_times.value);
-    // The formats are read for the new mode while the old one is still current.
+    // The new mode is made current while its formats are read: its RAW plane
+    // count decides how many RAW formats there are.
     modeId = id;
     r = updateImageFormat();
     if (r != Success) {
+        // The capture kept the old formats and stream: everything else
+        // returns to the old mode with them, so that published formats,
+        // image kinds and decoding agree.
         modeId = oldId;
+        imgKinds = oldKind;
         if (const MotionInfo* old = currentMotion()) {
             cap->setMotionInfo(*old);
             cap->setLightTimes(old->light_times.value);

@@ -52,11 +52,13 @@ public:
     std::atomic<unsigned> opens{0}, closes{0}, runs{0}, halts{0};
     std::atomic<std::uint32_t> nextNumber{1};
     Result takeResult = Success;
+    unsigned refusedWidth = 0;  // a stream of this width cannot be opened
+    bool refuseAll = false;     // no stream can be opened
 
 protected:
-    Result openStream(unsigned, unsigned, std::uint16_t) override {
+    Result openStream(unsigned width, unsigned, std::uint16_t) override {
         ++opens;
-        return Success;
+        return refuseAll || width == refusedWidth ? Failed : Success;
     }
     Result closeStream() override {
         ++closes;
@@ -221,11 +223,48 @@ TEST_F(CapCapture, StreamReopensOnlyForANewSize) {
     EXPECT_EQ(cap.closes, 1u);
     ASSERT_EQ(cap.closeDevice(), Success);
     EXPECT_EQ(cap.closes, 2u);
-    // Closed: start and stop have nothing to run.
-    EXPECT_EQ(cap.startCapture(), Success);
+    // Closed: a start has nothing to stream from and says so; a stop has
+    // nothing to halt.
+    test::LogCapture log;
+    EXPECT_EQ(cap.startCapture(), InvalidState);
+    EXPECT_NE(log.text().find("Video stream is not open\n"), std::string::npos);
     EXPECT_EQ(cap.stopCapture(), Success);
     EXPECT_EQ(cap.runs, 0u);
     EXPECT_EQ(cap.halts, 0u);
+}
+
+// A stream that cannot be opened for new formats leaves the formats in use
+// and their stream: frames keep arriving as before.
+TEST_F(CapCapture, RefusedReopenKeepsTheStreamInUse) {
+    cap.refusedWidth = 6;
+    {
+        test::LogCapture log;
+        EXPECT_EQ(cap.setRcvImgFmt(DepthOnly, ManualCap::formats(6)), Failed);
+    }
+    EXPECT_EQ(cap.formats()[Depth].width, 4);
+    EXPECT_EQ(cap.opens, 3u);  // the first, the refused one, the old one again
+    ASSERT_EQ(cap.startCapture(), Success);
+    ASSERT_EQ(cap.runs, 1u);  // a stream to run, so frames can arrive
+    cap.arrive(2);
+    ASSERT_EQ(captureWait(), Success);
+    EXPECT_EQ(frame.img[Depth].info.number, 2u);
+}
+
+// When not even the old stream opens again, a start says so instead of
+// leaving a capture that waits for ever.
+TEST_F(CapCapture, StartWithoutAStreamFails) {
+    cap.refuseAll = true;
+    test::LogCapture log;
+    EXPECT_EQ(cap.setRcvImgFmt(DepthOnly, ManualCap::formats(6)), Failed);
+    EXPECT_NE(log.text().find("Failed to open the previous stream(w:4, h:3) again\n"), std::string::npos);
+    EXPECT_EQ(cap.startCapture(), InvalidState);
+    EXPECT_EQ(cap.runs, 0u);
+    // Formats whose stream opens make the capture usable again.
+    cap.refuseAll = false;
+    ASSERT_EQ(cap.setRcvImgFmt(DepthOnly, ManualCap::formats()), Success);
+    ASSERT_EQ(cap.startCapture(), Success);
+    cap.arrive(2);
+    EXPECT_EQ(captureWait(), Success);
 }
 
 }  // namespace

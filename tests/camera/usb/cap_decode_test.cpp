@@ -234,8 +234,11 @@ TEST(CapDecode, FormatsAreCheckedBeforeUse) {
     RcvImgFmt tempOut = plane(8, 4, 0, 2, 8, 2);
     tempOut.items[kHeaderTemperature].column = 7;
     RcvImgFmt empty{};
-    const Bad bad[] = {{"active area", activeOut}, {"active rows", rowsOut}, {"frame number", numberOut},
-                       {"temperature", tempOut},   {"empty", empty}};
+    RcvImgFmt noColumns = plane(8, 4, 0, 2, 0, 2);  // rows without samples
+    RcvImgFmt noRows = plane(8, 4, 0, 2, 8, 0);
+    const Bad bad[] = {{"active area", activeOut},  {"active rows", rowsOut}, {"frame number", numberOut},
+                       {"temperature", tempOut},    {"empty", empty},         {"no active columns", noColumns},
+                       {"no active rows", noRows}};
     for (const Bad& b : bad) {
         RcvImgFmts f = good;
         f[Ir] = b.fmt;
@@ -245,10 +248,53 @@ TEST(CapDecode, FormatsAreCheckedBeforeUse) {
     EXPECT_EQ(cap.setRcvImgFmt(DepthIr, good), Success);
 }
 
+// Whatever the formats say, no plane of the frame is written past its end:
+// a frame with a plane smaller than its format asks for is refused whole,
+// before anything is written.
+TEST(CapDecode, PlanesSmallerThanTheirFormatsAreRefused) {
+    DecodeCap cap;
+    MotionInfo m;
+    m.raw_count = 3;
+    m.depth_scale = 16;
+    cap.setMotionInfo(m);
+    RcvImgFmts fmts{};
+    fmts[Depth] = plane(6, 4, 0, 2, 6, 2);  // 12 image samples
+    fmts[Ir] = plane(6, 4, 1, 2, 4, 2);     // 8
+    for (int s = RawG1; s <= RawG3; ++s) fmts[s] = plane(6, 3, 0, 2, 6, 1);  // 18, copied whole
+    const std::size_t need[kImageKinds] = {12, 8, 18, 18, 18, 0};
+    const std::vector<std::uint16_t> image(6 * 17, 7);  // depth, IR and three RAW planes
+    struct Case {
+        ImgOutKind kind;
+        int slot;
+    };
+    const Case cases[] = {{DepthOnly, Depth}, {IrOnly, Ir},         {DepthIr, Depth}, {DepthIr, Ir},
+                          {DepthIrRaw, Ir},   {DepthIrRaw, RawG3}, {RawOnly, RawG1}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(cap.setRcvImgFmt(c.kind, fmts), Success);
+        for (const std::size_t size : {std::size_t{0}, need[c.slot] - 1}) {
+            SCOPED_TRACE(testing::Message() << "kind " << c.kind << " slot " << c.slot << " size " << size);
+            Frame frame;
+            for (std::size_t s = 0; s < kImageKinds; ++s) {
+                // Exactly as large as asked, so that a write past the end is seen.
+                frame.img[s].data = std::vector<std::uint16_t>(s == std::size_t(c.slot) ? size : need[s], 0xABCD);
+            }
+            test::LogCapture log;
+            EXPECT_EQ(cap.generateOutData(image.data(), timespec{1, 2}, frame), Empty);
+            EXPECT_NE(log.text().find("buffer is too small"), std::string::npos);
+            for (std::size_t s = 0; s < kImageKinds; ++s) {
+                EXPECT_TRUE(std::all_of(frame.img[s].data.begin(), frame.img[s].data.end(),
+                                        [](std::uint16_t v) { return v == 0xABCD; }))
+                    << s;
+                EXPECT_EQ(frame.img[s].info.number, 0u) << s;
+            }
+        }
+    }
+}
+
 // Whole frames of every kind against the emulator's ground truth.
-TEST(CapDecode, EveryKindMatchesGroundTruth) {
+void expectEveryKindMatchesGroundTruth(const emu::FirmwareConfig& config) {
     for (const std::uint8_t kind : {0, 1, 2, 3, 4}) {
-        auto emu = std::make_shared<emu::Emulator>();
+        auto emu = std::make_shared<emu::Emulator>(config);
         emu->setClock(emu::Emulator::Clock::Manual);
         emu->setFirstFrameNumber(0x00FFFFF0);  // crosses into the top 8 bits
         emu->setTemperature(0x2A7F);
@@ -306,6 +352,14 @@ TEST(CapDecode, EveryKindMatchesGroundTruth) {
         ASSERT_EQ(cap.stopCapture(), Success);
         ASSERT_EQ(cap.closeDevice(), Success);
     }
+}
+
+TEST(CapDecode, EveryKindMatchesGroundTruth) { expectEveryKindMatchesGroundTruth(emu::defaultConfig()); }
+
+// An upright IR image differs from the depth image in shape but not in
+// sample count: the low-signal cut still pairs them sample by sample.
+TEST(CapDecode, DepthAndIrOfOtherShapesAreCutSampleBySample) {
+    expectEveryKindMatchesGroundTruth(emu::uprightIrConfig());
 }
 
 }  // namespace

@@ -141,5 +141,25 @@ TEST_F(CapLinuxTest, AfterAnUnplugTheCaptureTimesOut) {
     EXPECT_NE(log.text().find("errno 19"), std::string::npos);
 }
 
+// STREAMON fails now and then on real hardware (ENOSPC while the USB
+// bandwidth is short); the driver keeps the queued buffers until STREAMOFF.
+// A failed start must leave the kit ready for the next one.
+TEST_F(CapLinuxTest, AFailedStreamOnLeavesTheKitReadyForTheNextStart) {
+    kernel.failNextStreamOn(ENOSPC);
+    {
+        test::LogCapture log;
+        EXPECT_EQ(cap.startCapture(), Failed);
+        EXPECT_NE(log.text().find("VIDIOC_STREAMON failed"), std::string::npos);
+    }
+    EXPECT_FALSE(emu->streaming());
+    test::LogCapture log;
+    ASSERT_EQ(cap.startCapture(), Success);
+    EXPECT_EQ(log.text(), "");
+    arrive(2);
+    ASSERT_EQ(captureWait(), Success);
+    EXPECT_EQ(frame.img[Depth].data, emu->truth(frame.img[Depth].info.number).planes[Depth]);
+    ASSERT_EQ(cap.stopCapture(), Success);
+}
+
 }  // namespace
 }  // namespace qor

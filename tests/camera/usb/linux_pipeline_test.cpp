@@ -37,6 +37,7 @@ protected:
         emu::FakeCameraSetup setup;
         setup.node = 2;
         setup.emulator = camera;
+        setup.frameSizes = frameSizes;
         kernel.addCamera(setup);
         setUsbPlatformMaker([this] {
             return UsbPlatform{std::make_unique<CtrlLinux>(kernel, emu::FakeKernel::kSysfs, emu::FakeKernel::kDev),
@@ -64,6 +65,16 @@ protected:
     emu::FakeKernel kernel;
     std::shared_ptr<emu::Emulator> camera;
     std::unique_ptr<PlFw> pl;
+    std::vector<std::array<unsigned, 2>> frameSizes;  // advertised; empty: all the camera sends
+};
+
+// A video function that advertises only the size of mode 0 with depth and IR.
+class LinuxPipelineOneSize : public LinuxPipeline {
+protected:
+    void SetUp() override {
+        frameSizes = {{160, 244}};
+        LinuxPipeline::SetUp();
+    }
 };
 
 TEST_F(LinuxPipeline, StreamsGroundTruthFrames) {
@@ -113,6 +124,46 @@ TEST_F(LinuxPipeline, UnplugEndsInATimeoutEvent) {
     EXPECT_EQ(proc, 0);
     pl->stopCapture();
     pl->shutdownPl();
+}
+
+// Mode 2 needs a frame size the video function does not offer: the driver
+// answers with the nearest one, the capture refuses it and keeps the stream
+// of mode 0, and the library stays in mode 0 with its formats. The camera
+// itself went over to mode 2, so a start fails (instead of succeeding with
+// nothing ever arriving) until the mode is set again.
+TEST_F(LinuxPipelineOneSize, ModeWithoutAnOfferedSizeIsRefused) {
+    std::uint8_t mode = 2;
+    {
+        test::LogCapture log;
+        EXPECT_NE(pl->setCamProperty(CMD_MODE, &mode), Success);
+        EXPECT_NE(log.text().find("Video format not accepted (asked 320x484, got 160x244)"), std::string::npos);
+    }
+    ASSERT_EQ(pl->getCamProperty(CMD_MODE, &mode), Success);
+    EXPECT_EQ(mode, 0);
+    ImageFormats fmts;
+    ASSERT_EQ(pl->getCamProperty(CMD_IMG_FORMAT, &fmts), Success);
+    EXPECT_EQ(fmts[Depth].width, 160);
+    EXPECT_EQ(fmts[Depth].height, 120);
+    EXPECT_EQ(camera->firmware().state().mode, 2);
+    {
+        test::LogCapture log;
+        EXPECT_NE(pl->startCapture(), Success);
+        EXPECT_NE(log.text().find("VIDIOC_STREAMON failed"), std::string::npos);
+    }
+
+    mode = 0;
+    ASSERT_EQ(pl->setCamProperty(CMD_MODE, &mode), Success);
+    ASSERT_EQ(pl->startCapture(), Success);
+    for (int i = 0; i < 3; ++i) {
+        unsigned short proc = 9;
+        FrameData* frame = nullptr;
+        ASSERT_EQ(pl->getEvent(proc, &frame, true), Success);
+        const emu::GroundTruth truth = camera->truth(frame->img[Depth].info.number);
+        EXPECT_EQ(frame->img[Depth].data, truth.planes[Depth]);
+        ASSERT_EQ(pl->releaseBuf(&frame), Success);
+    }
+    ASSERT_EQ(pl->stopCapture(), Success);
+    ASSERT_EQ(pl->shutdownPl(), Success);
 }
 
 }  // namespace

@@ -204,20 +204,13 @@ TEST_F(UsbProps, SlaveTriggerCannotBeLeftUntilReopened) {
 
 TEST_F(UsbProps, ModeChangeReconfiguresEverything) {
     ASSERT_EQ(selectMode(2), Success);
-    std::uint8_t mode = 0;
-    ImgOutKind kind = RawOnly;
-    ImageFormats fmts;
-    LensInfo lens;
-    ASSERT_EQ(dev->getProperty(CMD_MODE, Opened, &mode), Success);
-    ASSERT_EQ(dev->getProperty(CMD_IMG_KINDS, Opened, &kind), Success);
-    ASSERT_EQ(dev->getProperty(CMD_IMG_FORMAT, Opened, &fmts), Success);
-    ASSERT_EQ(dev->getProperty(CMD_LENS_INFO, Opened, &lens), Success);
-    EXPECT_EQ(mode, 2);
-    EXPECT_EQ(kind, DepthIr);
-    EXPECT_EQ(fmts[Depth].width, 320);
-    EXPECT_EQ(fmts[Depth].height, 240);
-    EXPECT_EQ(lens.thin_w, 2);
-    EXPECT_EQ(lens.thin_h, 2);
+    const ModeState s = modeState();
+    EXPECT_EQ(s.mode, 2);
+    EXPECT_EQ(s.kind, DepthIr);
+    EXPECT_EQ(s.formats[Depth].width, 320);
+    EXPECT_EQ(s.formats[Depth].height, 240);
+    EXPECT_EQ(s.lens.thin_w, 2);
+    EXPECT_EQ(s.lens.thin_h, 2);
     LightTimesInfo lt;
     ASSERT_EQ(dev->getProperty(CMD_LIGHT_TIMES, Opened, &lt), Success);
     EXPECT_EQ(lt.min, 400u);
@@ -278,6 +271,76 @@ TEST_F(UsbProps, ImageKindChangeAndItsRollBack) {
     EXPECT_EQ(set(CMD_IMG_KINDS, &rawOnly), OutOfRange);
     EXPECT_NE(log.text().find("Invalid Output images(4)\n"), std::string::npos);
     EXPECT_EQ(emu->firmware().commandCount(), 0u);
+}
+
+// A mode whose formats the capture refuses, smaller or larger than those
+// in use, leaves the library in the old mode as a whole: published
+// formats, image kinds, lens data and decoding agree, so frame buffers
+// sized from the published formats hold every frame decoded.
+TEST_F(UsbDeviceTest, RefusedModeFormatsLeaveTheOldModeWhole) {
+    const emu::PlaneLayout small{320, 242, 0, 2, 320, 240, {0, 1, 4, 0, 2}};
+    const emu::PlaneLayout large{4000, 3002, 0, 2, 4000, 3000, {0, 1, 4, 0, 2}};
+    for (emu::PlaneLayout layout : {small, large}) {
+        SCOPED_TRACE(layout.width);
+        emu::FirmwareConfig cfg = emu::defaultConfig();
+        cfg.modes[1].depth = layout;
+        layout.active_x = 1;  // the IR image area reaches past its plane
+        cfg.modes[1].ir = layout;
+        make(cfg);
+        ASSERT_EQ(open(), Success);
+        std::uint8_t mode = 2;
+        {
+            test::LogCapture log;
+            EXPECT_EQ(dev->setProperty(CMD_MODE, Opened, &mode), InvalidArgument);
+            EXPECT_NE(log.text().find("Invalid received image format(slot:1)\n"), std::string::npos);
+        }
+        const ModeState s = modeState();
+        EXPECT_EQ(s.mode, 0);
+        EXPECT_EQ(s.kind, DepthIr);
+        EXPECT_EQ(s.formats[Depth].pixels, 640u * 480u);
+        EXPECT_EQ(s.formats[Ir].pixels, 640u * 480u);
+        EXPECT_EQ(s.lens.thin_w, 1);
+        EXPECT_EQ(emu->firmware().state().mode, 2);  // the camera keeps what it accepted
+
+        // Once the camera streams mode 0 again, frames decode as before.
+        const std::uint8_t back[8] = {0x56, 0, 0};
+        ASSERT_EQ(emu->firmware().setCur(1, back, 8), emu::XferStatus::Ok);
+        Frame frame;
+        sizeFrame(frame);
+        ASSERT_EQ(dev->startCapture(), Success);
+        emu->pushFrames(2);
+        ASSERT_EQ(dev->capture(frame, devMutex, true), Success);
+        const emu::GroundTruth truth = emu->truth(frame.img[Depth].info.number);
+        EXPECT_EQ(frame.img[Depth].data, truth.planes[Depth]);
+        EXPECT_EQ(frame.img[Ir].data, truth.planes[Ir]);
+        ASSERT_EQ(dev->stopCapture(), Success);
+        ASSERT_EQ(dev->closeDevice(), Success);
+    }
+}
+
+// An image kind whose formats the capture refuses (RAW planes of 65535 x
+// 65535 samples, 8.6 GB each), and then a failed read while the old kind
+// is restored: the published formats stay those of the old kind.
+TEST_F(UsbDeviceTest, RefusedImageKindKeepsTheOldFormatsWhenItsRestoreFails) {
+    emu::FirmwareConfig cfg = emu::defaultConfig();
+    cfg.modes[0].raw = emu::PlaneLayout{65535, 65535, 0, 2, 65535, 65533, {0, 1, 4, 0, 2}};
+    make(cfg);
+    ASSERT_EQ(open(), Success);
+    emu->firmware().clearCommands();
+    emu->firmware().failNext(0xA2, 0x5C, 3);  // depth, IR and RAW pass; the restore's depth read fails
+    ImgOutKind kind = DepthIrRaw;
+    {
+        test::LogCapture log;
+        EXPECT_EQ(dev->setProperty(CMD_IMG_KINDS, Opened, &kind), InvalidArgument);
+    }
+    EXPECT_EQ(sent(0x5C), 4u);
+    const ModeState s = modeState();
+    EXPECT_EQ(s.kind, DepthIr);
+    EXPECT_EQ(s.formats[Depth].pixels, 640u * 480u);
+    for (int slot = RawG1; slot <= RawG4; ++slot) {
+        EXPECT_EQ(s.formats[slot].pixels, 0u) << slot;
+        EXPECT_EQ(s.formats[slot].size, 0u) << slot;
+    }
 }
 
 TEST_F(UsbProps, StartHandsTheLightTimesToAutoExposure) {

@@ -40,6 +40,22 @@ protected:
         return n;
     }
 
+    // What the device reports about its current mode.
+    struct ModeState {
+        std::uint8_t mode = 0xFF;
+        ImgOutKind kind = RawOnly;
+        ImageFormats formats{};
+        LensInfo lens;
+    };
+    ModeState modeState() {
+        ModeState s;
+        EXPECT_EQ(dev->getProperty(CMD_MODE, Opened, &s.mode), Success);
+        EXPECT_EQ(dev->getProperty(CMD_IMG_KINDS, Opened, &s.kind), Success);
+        EXPECT_EQ(dev->getProperty(CMD_IMG_FORMAT, Opened, &s.formats), Success);
+        EXPECT_EQ(dev->getProperty(CMD_LENS_INFO, Opened, &s.lens), Success);
+        return s;
+    }
+
     // A frame sized to the device's current formats.
     void sizeFrame(Frame& frame) {
         ImageFormats fmts{};

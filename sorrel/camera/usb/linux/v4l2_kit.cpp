@@ -141,18 +141,32 @@ Result V4l2Kit::run() {
         buf.memory = V4L2_MEMORY_MMAP;
         buf.index = i;
         if (xioctl(sys, fd, VIDIOC_QBUF, &buf) != 0) {
-            return fail("VIDIOC_QBUF");
+            const Result r = fail("VIDIOC_QBUF");
+            reclaimBuffers();
+            return r;
         }
     }
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (xioctl(sys, fd, VIDIOC_STREAMON, &type) != 0) {
-        return fail("VIDIOC_STREAMON");
+        // Transient on real hardware (ENOSPC while USB bandwidth is short).
+        const Result r = fail("VIDIOC_STREAMON");
+        reclaimBuffers();
+        return r;
     }
     streaming = true;
     std::uint64_t drain = 0;
     sys.read(wakeFd, &drain, sizeof(drain));  // forget an old stop request
     thread = std::make_unique<std::thread>(&V4l2Kit::streamLoop, this);
     return Success;
+}
+
+void V4l2Kit::reclaimBuffers() {
+    // The driver keeps queued buffers after a refused start; only STREAMOFF
+    // hands them back, and every later QBUF would fail with EINVAL.
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (xioctl(sys, fd, VIDIOC_STREAMOFF, &type) != 0) {
+        fail("VIDIOC_STREAMOFF");
+    }
 }
 
 Result V4l2Kit::stop() {

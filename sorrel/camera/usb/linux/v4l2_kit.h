@@ -41,7 +41,8 @@ public:
     // Opens `path` for W x H samples at `fps` (0.01 frame/s) and maps the buffers.
     Result open(const std::string& path, unsigned width, unsigned height, std::uint16_t fps);
     Result close();
-    // Queues all buffers, starts streaming and the streaming thread.
+    // Queues all buffers, starts streaming and the streaming thread. A
+    // failed start hands the buffers back, so the next run can succeed.
     Result run();
     // Ends the thread, forgets the received frames and stops streaming.
     Result stop();
@@ -64,6 +65,7 @@ private:
     void streamLoop();
     bool receiveOne();  // false: the stream is over
     bool requeue(unsigned index);  // QBUF; false (logged) on failure
+    void reclaimBuffers();         // STREAMOFF after a failed start
     std::size_t queueDepth() const;
     void unmapAll();
     Result fail(const char* what);
