@@ -232,6 +232,8 @@ Result ScriptedPipeline::notifyEvent(unsigned short procId, unsigned char code, 
         put(payload, lensUsable);
     } else if (payload != nullptr && ((procId == 1 && code >= 3 && code <= 5) || (procId == 2 && code <= 2))) {
         e.value = *static_cast<const bool*>(payload) ? 1 : 0;
+    } else if (procId == 2 && code == 3 && payload != nullptr) {
+        origins.push_back(*static_cast<const PosOrgRotation*>(payload));
     } else if (payload != nullptr && ((procId == 2 && code == 4) || (procId == 4 && code == 0))) {
         e.value = *static_cast<const std::uint8_t*>(payload);
     }

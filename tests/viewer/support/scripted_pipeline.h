@@ -6,6 +6,7 @@
 
 #include "device/device_pipeline.h"
 
+#include <sorrel/lens_conv.h>
 #include <sorrel/properties.h>
 #include <sorrel/types.h>
 
@@ -79,6 +80,7 @@ public:
     // --- what happened ---------------------------------------------------------
     std::vector<std::string> calls;        // "wakeupPl", "startCapture", "set 5", ...
     std::vector<StageEvent> stageEvents;   // user events sent to the stages
+    std::vector<PosOrgRotation> origins;   // lens stage event 3 payloads
     std::vector<std::shared_ptr<EvtThread>> stages;  // as added, ids 1, 2, ...
     int framesOut = 0;                     // frames handed out and not released
 
