@@ -47,16 +47,18 @@ public:
     // second of frames, at least 1.
     void setAverageFrames(std::uint16_t rate);
     // 1 (Default size) or 2 (Double size); 0 leaves the scale unchanged.
-    // Takes effect with the next setImageFormat.
+    // Takes effect with the next setImageFormat, which sizes the picture.
     void setScale(std::uint16_t scale);
     // Colours the held samples again (after a table change while paused).
-    void recolor();
+    virtual void recolor();
 
     // Readers for the main thread; hold mutex() while using the results.
     std::recursive_mutex& mutex() const { return mtx; }
     const ImageFormat& format() const { return fmt; }
-    std::uint16_t scale() const { return scaleValue; }
-    // The picture: pixels x scale^2 RGBA words (bytes R, G, B, A).
+    // The scale of the picture (the one the last setImageFormat sized it for).
+    std::uint16_t scale() const { return pictureScale; }
+    // The picture: pixels x scale^2 RGBA words (bytes R, G, B, A), rows of
+    // width x scale words.
     const std::vector<std::uint32_t>& rgba() const { return rgbaImage; }
     // Current samples (a finished snapshot holds the per-pixel mean here).
     const std::vector<std::uint16_t>& samples() const { return current; }
@@ -69,16 +71,24 @@ protected:
     virtual void colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) = 0;
     // Adds the current samples to the running average.
     virtual void accumulate();
-    // Adds one snapshot frame; `last` finishes mean and deviation.
+    // Adds one snapshot frame (`samples`: the stored frame of this count,
+    // pixels samples); `last` finishes mean and deviation.
     virtual void accumulateSnapshot(const std::uint16_t* samples, bool last);
 
     // Colours the current samples into the picture, through the scaled
     // samples when the scale is 2.
     void colorizeCurrent();
+    // Copies a plane's samples into `dst` (sized to the format); a plane
+    // shorter than the format leaves the rest 0.
+    static void copyPlane(const ImageData& plane, std::vector<std::uint16_t>& dst);
+    // A standard deviation in tenths of a sample unit, rounded
+    // ((trunc(sd x 100) + 5) / 10), saturated at 0xFFFF.
+    static std::uint16_t deviationTenths(float sd);
 
     mutable std::recursive_mutex mtx;
     ImageFormat fmt;
-    std::uint16_t scaleValue = 1;
+    std::uint16_t scaleValue = 1;         // requested by setScale
+    std::uint16_t pictureScale = 1;       // the buffers are sized for this one
     std::vector<std::uint16_t> current;   // pixels
     std::vector<std::uint16_t> scaled;    // pixels x scale^2, only when scale >= 2
     std::vector<std::uint32_t> rgbaImage; // pixels x scale^2

@@ -1,7 +1,8 @@
 // Grey lookup for IR and RAW samples: each sample is multiplied by the gain,
 // saturated at 0xFFFF, passed through a gamma curve and shown as an opaque
 // grey (level = curve / 257). The gamma curve is a 65536-entry table that is
-// rebuilt only when the gamma changes.
+// rebuilt only when the gamma changes; gain, curve and grey are folded into
+// one 65536-entry RGBA table, so a lookup costs one load per sample.
 //
 // Thread-safe: every operation runs under the table's own mutex. A renderer
 // may call it while holding its own mutex, never the other way round.
@@ -19,8 +20,11 @@ public:
     // Gain 1.0, gamma 1.0.
     GrayTable();
 
-    void setGain(float gain);    // multiplier, the viewer offers 0.1-50.0
-    void setGamma(float gamma);  // exponent 1/gamma of the curve, 0.1-5.0
+    // Multiplier, the viewer offers 0.1-50.0. A negative product counts as 0.
+    void setGain(float gain);
+    // Exponent 1/gamma of the curve, the viewer offers 0.1-5.0. A gamma that
+    // is not a positive number is refused (logged, the table unchanged).
+    void setGamma(float gamma);
     float gain() const;
     float gamma() const;
 
@@ -34,6 +38,10 @@ private:
     float gammaValue = 1.0f;
     std::vector<std::uint16_t> gammaCurve;  // 65536 entries
     std::vector<std::uint32_t> greys;       // 65536 entries, (i / 257) grey
+    std::vector<std::uint32_t> combined;    // 65536 entries: greys[curve[gain x i]]
+
+    // Recomputes `combined` from the gain, the curve and the greys.
+    void fold();
 };
 
 }  // namespace qor

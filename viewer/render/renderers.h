@@ -8,7 +8,9 @@
 
 namespace qor {
 
+class ColorTable;
 class DrawImage;
+class GrayTable;
 
 // Index of a renderer in RendererArray.
 enum RendererIndex : std::size_t {
@@ -21,5 +23,9 @@ enum RendererIndex : std::size_t {
 inline constexpr std::size_t kRendererCount = 7;
 
 using RendererArray = std::array<std::shared_ptr<DrawImage>, kRendererCount>;
+
+// The seven renderers in their order: DrawDepth on `colors`, DrawGray and
+// the four DrawRaw on `greys`, DrawPcd on both.
+RendererArray createRenderers(const std::shared_ptr<ColorTable>& colors, const std::shared_ptr<GrayTable>& greys);
 
 }  // namespace qor

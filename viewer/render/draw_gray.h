@@ -1,0 +1,24 @@
+// The IR renderer: samples in grey through the shared GrayTable (gain and
+// gamma).
+#pragma once
+
+#include "render/draw_image.h"
+#include "render/gray_table.h"
+
+#include <memory>
+
+namespace qor {
+
+class DrawGray : public DrawImage {
+public:
+    explicit DrawGray(std::shared_ptr<GrayTable> table);
+    ~DrawGray() override = default;
+
+protected:
+    void colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) override;
+
+private:
+    std::shared_ptr<GrayTable> greys;
+};
+
+}  // namespace qor

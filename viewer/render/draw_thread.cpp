@@ -1,0 +1,118 @@
+// The viewer's drawing stage.
+#include "render/draw_thread.h"
+
+#include "common/log.h"
+#include "render/draw_image.h"
+#include "render/draw_pcd.h"
+
+namespace qor {
+
+namespace {
+
+constexpr std::size_t kPlaneRenderers = kImageKinds;  // [0]..[5] take the six planes
+constexpr unsigned char kEventBeginSnapshot = 0;
+constexpr unsigned char kEventEndSnapshot = 1;
+
+}  // namespace
+
+DrawThread::DrawThread(const RendererArray& renderers)
+    : renderers(renderers), pcd(std::dynamic_pointer_cast<DrawPcd>(renderers[kDrawPcd])) {}
+
+DrawThread::~DrawThread() { stopWorker(); }
+
+ProcKind DrawThread::getKind() { return OtherStage; }
+
+std::uint8_t DrawThread::getMaxQueuingFrames() { return 8; }
+
+bool DrawThread::enableFrameDrop() { return true; }
+
+Result DrawThread::exeBefore() { return Success; }
+
+Result DrawThread::exeAfter() { return Success; }
+
+Result DrawThread::recvChgProp(const CameraProperty& prop) {
+    // A display that falls behind drops frames instead of showing old ones.
+    selfMax = 1;
+    for (std::size_t i = 0; i < kPlaneRenderers; ++i) {
+        if (renderers[i]) {
+            renderers[i]->setAverageFrames(prop.mode.fps);
+        }
+    }
+    return Success;
+}
+
+Result DrawThread::recvChgFmt(const ImageFormats& formats) {
+    for (std::size_t i = 0; i < kPlaneRenderers; ++i) {
+        if (renderers[i]) {
+            renderers[i]->setImageFormat(formats[i]);
+        }
+    }
+    if (renderers[kDrawPcd]) {
+        renderers[kDrawPcd]->setImageFormat(formats[Depth]);
+    }
+    return Success;
+}
+
+Result DrawThread::recvImage(FrameData& frame) {
+    if (snapshot.load()) {
+        bool completed = false;
+        for (std::size_t i = 0; i < kPlaneRenderers; ++i) {
+            if (renderers[i] && renderers[i]->addSnapshotFrame(frame.img[i])) {
+                completed = true;
+            }
+        }
+        if (pcd && pcd->addSnapshotPoints(frame.pcd)) {
+            completed = true;
+        }
+        return completed ? EndOfData : Success;
+    }
+    for (std::size_t i = 0; i < kPlaneRenderers; ++i) {
+        if (renderers[i]) {
+            renderers[i]->draw(frame.img[i]);
+        }
+    }
+    if (pcd) {
+        pcd->drawPoints(frame.pcd);
+    }
+    return Success;
+}
+
+void DrawThread::recvReset() {
+    for (const auto& r : renderers) {
+        if (r) {
+            r->clear();
+        }
+    }
+}
+
+Result DrawThread::recvUserEvent(unsigned char code, void* payload) {
+    switch (code) {
+    case kEventBeginSnapshot: {
+        if (payload == nullptr) {
+            VIEWER_LOG("Snapshot frame count is null\n");
+            return NullPointer;
+        }
+        const std::uint8_t frames = *static_cast<const std::uint8_t*>(payload);
+        for (const auto& r : renderers) {
+            if (r) {
+                r->beginSnapshot(frames);
+            }
+        }
+        snapshot.store(true);
+        return Success;
+    }
+    case kEventEndSnapshot:
+        for (const auto& r : renderers) {
+            if (r) {
+                r->endSnapshot();
+            }
+        }
+        snapshot.store(false);
+        return Success;
+    default:
+        VIEWER_LOG("Unknown event code : %u\n", code);
+        return InvalidArgument;
+    }
+}
+
+}  // namespace qor

@@ -1,0 +1,56 @@
+// The viewer's drawing stage, the last stage of each pipeline: on its own
+// thread it turns every frame into the renderers' pictures (renderers
+// [0]..[5] take the six planes, [6] the point cloud), or, in snapshot mode,
+// collects a fixed number of frames into per-pixel mean and deviation.
+//
+// User events (PlFw::notifyEvent to this stage's id):
+//   0  payload: std::uint8_t* frame count (1-255): begin a snapshot;
+//      a null payload is refused with NullPointer.
+//   1  no payload: end the snapshot.
+//   other codes are refused with InvalidArgument.
+// The frame that completes a snapshot makes recvImage return EndOfData,
+// which reaches the application as an event with this stage's id.
+#pragma once
+
+#include "render/renderers.h"
+
+#include <sorrel/evt_thread.h>
+
+#include <atomic>
+#include <memory>
+
+namespace qor {
+
+class DrawPcd;
+
+class DrawThread : public EvtThread {
+public:
+    // Keeps shared owners of the seven renderers (null entries are skipped).
+    explicit DrawThread(const RendererArray& renderers);
+    ~DrawThread() override;
+
+    ProcKind getKind() override;
+    std::uint8_t getMaxQueuingFrames() override;
+
+    // Whether a snapshot is being collected or held (events 0 and 1).
+    bool inSnapshot() const { return snapshot.load(); }
+
+protected:
+    bool enableFrameDrop() override;
+    Result exeBefore() override;
+    Result exeAfter() override;
+    // The stage keeps at most one frame queued from now on, and the display
+    // average spans half a second of the mode's frame rate.
+    Result recvChgProp(const CameraProperty& prop) override;
+    Result recvChgFmt(const ImageFormats& formats) override;
+    Result recvImage(FrameData& frame) override;
+    void recvReset() override;
+    Result recvUserEvent(unsigned char code, void* payload) override;
+
+private:
+    RendererArray renderers;
+    std::shared_ptr<DrawPcd> pcd;  // renderer [6] when it is a point-cloud view
+    std::atomic<bool> snapshot{false};
+};
+
+}  // namespace qor
