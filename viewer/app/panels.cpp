@@ -119,7 +119,9 @@ void ViewerApp::drawImage(std::size_t slot, DrawImage& renderer) {
         if (rgba.size() < static_cast<std::size_t>(f.width) * f.height) {
             return;
         }
-        uploadTexture(slot, rgba.data(), f.width, f.height);
+        if (window.window != nullptr) {
+            uploadTexture(slot, rgba.data(), f.width, f.height);
+        }
     }
     ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(window.textures[slot])),
                  ImVec2(f.width, f.height));

@@ -487,15 +487,17 @@ TEST_F(AppTest, PlaybackStatesFromTheDevice) {
     EXPECT_EQ(app->status.playingRate, "  30.00");
     EXPECT_EQ(app->status.playTime.text, "   0 :  0 :  0 /    0 :  0 : 30");
 
-    const std::pair<PlayBack::PlayState, DeviceStatus> states[] = {
-        {PlayBack::Pause, DeviceStatus::Pause}, {PlayBack::FastPlay, DeviceStatus::Fast},
-        {PlayBack::SlowPlay, DeviceStatus::Slow}, {PlayBack::Play, DeviceStatus::Streaming},
-        {PlayBack::Stop, DeviceStatus::Stopped}};
-    for (const auto& [state, expected] : states) {
+    // Fast and slow play leave the pause flag as it was (the panel offers
+    // them only while not paused).
+    const std::tuple<PlayBack::PlayState, DeviceStatus, bool> states[] = {
+        {PlayBack::FastPlay, DeviceStatus::Fast, false}, {PlayBack::Pause, DeviceStatus::Pause, true},
+        {PlayBack::SlowPlay, DeviceStatus::Slow, true},  {PlayBack::Play, DeviceStatus::Streaming, false},
+        {PlayBack::Pause, DeviceStatus::Pause, true},    {PlayBack::Stop, DeviceStatus::Stopped, false}};
+    for (const auto& [state, expected, paused] : states) {
         playback->playStatus = {state, 0xFFFF};
         app->updatePlayInfo(false);
         EXPECT_EQ(app->status.device, expected);
-        EXPECT_EQ(app->status.paused, state == PlayBack::Pause);
+        EXPECT_EQ(app->status.paused, paused);
         EXPECT_EQ(app->locks.snapshot, state == PlayBack::Pause || state == PlayBack::Stop);
         EXPECT_EQ(app->status.playingRate, "-------");
     }
