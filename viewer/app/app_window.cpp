@@ -136,6 +136,10 @@ bool ViewerApp::mainLoopIteration() {
 
 void ViewerApp::run(const std::filesystem::path& recording, const std::function<bool()>& stopRequested) {
     applyConfig();
+    if (!recording.empty()) {
+        // The playback device loads it when it is opened.
+        paths.playback = recording;
+    }
     if (!init_device()) {
         return;
     }

@@ -161,13 +161,17 @@ bool ViewerApp::playRecording(const std::filesystem::path& dir) {
     if (device.playbackDevices.empty() || !selectTarget(static_cast<std::uint16_t>(device.targetNames.size() - 1))) {
         return false;
     }
-    if (!setDeviceProperty(CMD_PLAY_TARGET, &dir)) {
-        VIEWER_LOG("Not exist record files in %s\n", dir.c_str());
-        showNotice(NoticeKind::Caution, "Not exist record files");
-        return false;
+    // Opening loaded the configured recording; another one is selected now.
+    std::filesystem::path loaded;
+    if (!getDeviceProperty(CMD_PLAY_TARGET, &loaded) || loaded != dir) {
+        if (!setDeviceProperty(CMD_PLAY_TARGET, &dir)) {
+            VIEWER_LOG("Not exist record files in %s\n", dir.c_str());
+            showNotice(NoticeKind::Caution, "Not exist record files");
+            return false;
+        }
+        readDeviceInfo();
     }
     paths.playback = dir;
-    readDeviceInfo();
     startCapture();
     return status.playing;
 }
