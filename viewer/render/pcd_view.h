@@ -1,0 +1,81 @@
+// The content of the image window of kind Point Cloud: the mouse rules
+// (left button orbits, right button pans, the wheel zooms, a middle-button
+// release resets the view), the auxiliary lines and the points drawn far to
+// near as small filled circles.
+//
+// Split for tests: pcdMouseRules is a pure function of the mouse;
+// preparePcdView runs the rules, the camera and the projection without
+// ImGui; drawPcdView only paints the prepared state; showPcdView ties them
+// to the current ImGui window. Main thread only.
+#pragma once
+
+#include "render/draw_pcd.h"
+#include "render/pcd_camera.h"
+
+#include <cstdint>
+#include <vector>
+
+struct ImDrawList;
+
+namespace qor {
+
+// The mouse in one frame, as the view needs it.
+struct PcdMouse {
+    bool inside = false;          // the mouse lies in [position, position + size)
+    bool leftDown = false;
+    bool rightDown = false;
+    bool middleReleased = false;  // anywhere, inside or not
+    float dx = 0.0f;              // movement since the last frame, pixels
+    float dy = 0.0f;
+    float wheel = 0.0f;           // wheel notches of this frame (negative: towards the user)
+};
+
+// What the mouse does this frame, and the drag state it leaves.
+struct PcdMouseResult {
+    bool rotating = false;     // left drag under way (after this frame)
+    bool panning = false;      // right drag under way
+    bool wheelInView = false;  // a whole wheel notch over the view
+    bool orbit = false;        // apply (dx, dy) as an orbit
+    bool pan = false;          // apply (dx, dy) as a pan
+    bool zoom = false;         // one zoom step
+    bool closer = false;       // the step zooms in
+    bool reset = false;        // back to the stored preset
+};
+
+PcdMouseResult pcdMouseRules(bool rotating, bool panning, const PcdMouse& mouse);
+
+// Auxiliary-line styles.
+enum PcdLineStyle : int {
+    kLinesRays = 0,        // field-of-view rays (camera origin)
+    kLinesGrid = 1,        // floor grid (world origin)
+    kLinesWideGrid = 2,    // grid because the field of view exceeds 180 degrees
+};
+
+// The view's state that the application keeps between frames.
+struct PcdViewState {
+    bool rotating = false;
+    bool panning = false;
+    bool wheelInView = false;
+    int lineStyle = kLinesRays;
+    bool linesEnabled = true;
+    std::uint32_t lineColor = 0xFFFFFFFF;  // RGBA words, bytes R, G, B, A
+    float lineThickness = 1.0f;            // pixels, = scale
+    float pointRadius = 1.0f;              // pixels, = scale
+    std::vector<Point3d> points;           // copy of the coloured points
+    std::vector<ProjectedPoint> projected; // far to near
+    std::vector<ScreenLine> lines;
+};
+
+// One frame of the view without drawing: mouse rules applied to the
+// camera, lines rebuilt (forced while the mouse moves the view), points
+// copied and projected (forced while the mouse moves the view or `force`).
+void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force);
+
+// Paints the prepared lines and points (alpha forced opaque).
+void drawPcdView(ImDrawList* drawList, const PcdViewState& state);
+
+// The whole content for the current ImGui window: the view covers
+// [position, position + size) in screen pixels.
+void showPcdView(DrawPcd& pcd, PcdViewState& state, float x, float y, float width, float height, bool force);
+
+}  // namespace qor
