@@ -5,15 +5,26 @@
 
 namespace qor::exporter {
 
-std::string imageFileBase(ImageKind kind) {
+namespace {
+// "Depth", "Ir" or "Raw" + what + the RAW plane's number (1-4).
+std::string fileBase(ImageKind kind, const std::string& what) {
     switch (kind) {
     case Depth:
-        return "DepthImg";
+        return "Depth" + what;
     case Ir:
-        return "IrImg";
+        return "Ir" + what;
     default:
-        return "RawImg" + std::to_string(static_cast<int>(kind) - 1);
+        return "Raw" + what + std::to_string(static_cast<int>(kind) - 1);
     }
+}
+}  // namespace
+
+std::string imageFileBase(ImageKind kind) {
+    return fileBase(kind, "Img");
+}
+
+std::string deviationFileBase(ImageKind kind) {
+    return fileBase(kind, "Std");
 }
 
 Result saveFrame(const std::filesystem::path& dir, const Frame& frame, const ImageFormats& formats,

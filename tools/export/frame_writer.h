@@ -20,6 +20,9 @@ struct FrameFiles {
 // Base name of the image file of plane `kind` ("DepthImg", "IrImg",
 // "RawImg1" ... "RawImg4").
 std::string imageFileBase(ImageKind kind);
+// Base name of the standard-deviation image of plane `kind` in a snapshot
+// ("DepthStd", "IrStd", "RawStd1" ... "RawStd4").
+std::string deviationFileBase(ImageKind kind);
 
 // Writes into the existing directory `dir` every plane whose format has
 // pixels (and whose samples match it), and the valid points of the frame's

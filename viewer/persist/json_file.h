@@ -5,7 +5,9 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <array>
 #include <charconv>
+#include <cstddef>
 #include <concepts>
 #include <filesystem>
 #include <string>
@@ -15,32 +17,36 @@ namespace qor::viewer {
 
 using JsonTree = boost::property_tree::ptree;
 
-// Leaves. Integers in decimal, bools "true"/"false", floating-point values
-// in the shortest text that reads back as the same value.
-template <std::integral T>
-void putNumber(JsonTree& tree, const std::string& key, T value) {
+// Text of a leaf: integers in decimal, bools "true"/"false",
+// floating-point values in the shortest text that reads back as the same
+// value.
+template <typename T>
+    requires std::integral<T> || std::floating_point<T>
+std::string numberText(T value) {
     if constexpr (std::same_as<T, bool>) {
-        tree.put(key, std::string(value ? "true" : "false"));
+        return value ? "true" : "false";
+    } else if constexpr (std::integral<T>) {
+        return std::to_string(value);
     } else {
-        tree.put(key, std::to_string(value));
+        char text[64];
+        const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+        return ec == std::errc() ? std::string(text, end) : std::string("0");
     }
 }
 
-template <std::floating_point T>
-std::string realText(T value) {
-    char text[64];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-    return ec == std::errc() ? std::string(text, end) : std::string("0");
-}
-
-template <std::floating_point T>
+template <typename T>
 void putNumber(JsonTree& tree, const std::string& key, T value) {
-    tree.put(key, realText(value));
+    tree.put(key, numberText(value));
 }
 
-// Appends an unnamed element holding `text` (a JSON array member).
-inline void pushElement(JsonTree& array, const std::string& text) {
-    array.push_back(JsonTree::value_type("", JsonTree(text)));
+// An array of unnamed string elements.
+template <typename T, std::size_t N>
+void putArray(JsonTree& tree, const std::string& key, const std::array<T, N>& values) {
+    JsonTree array;
+    for (const T& v : values) {
+        array.push_back(JsonTree::value_type("", JsonTree(numberText(v))));
+    }
+    tree.add_child(key, array);
 }
 
 // Reads and parses `file`. False when it cannot be read, is not JSON or

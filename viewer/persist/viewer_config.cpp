@@ -82,18 +82,6 @@ std::array<T, 3> triple(const JsonTree& tree, const char* key, double lo, double
     return out;
 }
 
-void putTriple(JsonTree& tree, const char* key, const auto& values) {
-    JsonTree array;
-    for (const auto v : values) {
-        if constexpr (std::is_floating_point_v<std::remove_cvref_t<decltype(v)>>) {
-            pushElement(array, realText(v));
-        } else {
-            pushElement(array, std::to_string(v));
-        }
-    }
-    tree.add_child(key, array);
-}
-
 void readSettings(const JsonTree& t, const ViewerConfig& d, ViewerConfig& out) {
     out.camera_mode = integer(t, "Camera.mode", 0, 255, d.camera_mode);
     out.record_target = path(t, "Camera.Record.target_path", d.record_target);
@@ -141,8 +129,8 @@ JsonTree buildTree(const ViewerConfig& c) {
 
     putNumber(t, "PostProcess.distortion", c.distortion);
     putNumber(t, "PostProcess.PointCloud.pcd_coord", c.pcd_coord);
-    putTriple(t, "PostProcess.PointCloud.offset", c.offset);
-    putTriple(t, "PostProcess.PointCloud.rotation", c.rotation);
+    putArray(t, "PostProcess.PointCloud.offset", c.offset);
+    putArray(t, "PostProcess.PointCloud.rotation", c.rotation);
 
     putNumber(t, "Smoothing.Median.enable", c.median_enable);
     putNumber(t, "Smoothing.Median.ksize", c.median_ksize);

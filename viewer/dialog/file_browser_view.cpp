@@ -1,0 +1,89 @@
+// Drawing of the browser with Dear ImGui: a modal window holding the parent
+// button and the path field, the listing, and the choice buttons.
+#include "dialog/file_browser.h"
+
+#include <imgui.h>
+
+#include <string>
+
+namespace qor::viewer {
+
+void FileBrowser::display() {
+    if (!opened) {
+        return;
+    }
+    if (popupRequested) {
+        ImGui::OpenPopup(windowTitle.c_str());
+        popupRequested = false;
+    }
+    ImGui::SetNextWindowPos(ImVec2(pos[0], pos[1]), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(size[0], size[1]), ImGuiCond_Always);
+    bool keepOpen = true;
+    if (!ImGui::BeginPopupModal(windowTitle.c_str(), &keepOpen,
+                                ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                    ImGuiWindowFlags_NoSavedSettings)) {
+        // Closed from outside (its identity changed, or another modal took over).
+        close();
+        return;
+    }
+
+    ImGui::BeginDisabled(currentDirectory() == currentDirectory().root_path());
+    if (ImGui::Button("Parent")) {
+        goUp();
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-1.0f);
+    if (ImGui::InputText("##Browser Path", pathField.data(), pathField.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
+        goTo(pathField.data());
+    }
+    if (!error().empty()) {
+        ImGui::TextColored(ImVec4(1.0f, 0.4f, 0.4f, 1.0f), "%s", error().c_str());
+    }
+
+    // The listing takes the room above the footer line.
+    const float listHeight = ImGui::GetContentRegionAvail().y - ImGui::GetFrameHeightWithSpacing();
+    if (ImGui::BeginChild("##Browser Entries", ImVec2(0.0f, listHeight), true)) {
+        for (std::size_t i = 0; i < entries().size(); ++i) {
+            const BrowserEntry& e = entries()[i];
+            const std::string label = e.name + (e.directory ? "/" : "") + "##" + std::to_string(i);
+            if (ImGui::Selectable(label.c_str(), highlighted() == i, ImGuiSelectableFlags_AllowDoubleClick)) {
+                highlight(i);
+                if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+                    activate(i);  // may list another directory: stop drawing this one
+                    break;
+                }
+            }
+        }
+    }
+    ImGui::EndChild();
+
+    ImGui::BeginDisabled(!canConfirm());
+    if (ImGui::Button(kind() == BrowserKind::Directory ? "Select" : "Open")) {
+        confirm();
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) {
+        close();
+    }
+    ImGui::SameLine();
+    bool showAll = showHidden();
+    if (ImGui::Checkbox("Hidden entries", &showAll)) {
+        setShowHidden(showAll);
+    }
+    if (highlighted()) {
+        ImGui::SameLine();
+        ImGui::TextUnformatted(entries()[*highlighted()].name.c_str());
+    }
+
+    if (!keepOpen) {
+        close();
+    }
+    if (!opened) {
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+}  // namespace qor::viewer
