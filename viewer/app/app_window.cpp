@@ -88,16 +88,9 @@ void ViewerApp::destroyWindow() {
     window.textures = {};
     glfwDestroyWindow(window.window);
     window.window = nullptr;
+    window.directoryBrowser.close();
+    window.fileBrowser.close();
     window.running = false;
-}
-
-void ViewerApp::uploadTexture(std::size_t slot, const std::uint32_t* rgba, int width, int height) {
-    glBindTexture(GL_TEXTURE_2D, window.textures[slot]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 bool ViewerApp::mainLoopIteration() {

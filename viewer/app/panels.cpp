@@ -4,11 +4,9 @@
 #include "app/viewer_app.h"
 
 #include "app/widgets.h"
-#include "render/draw_image.h"
 
 #include <imgui.h>
 
-#include <mutex>
 
 namespace qor::viewer {
 
@@ -104,27 +102,6 @@ void ViewerApp::drawImageWindows() {
         }
         ImGui::End();
     }
-}
-
-void ViewerApp::drawImage(std::size_t slot, DrawImage& renderer) {
-    const ImageFormat& f = view.windows.formats[slot];
-    if (f.width == 0 || f.height == 0) {
-        return;
-    }
-    {
-        std::lock_guard lock(renderer.mutex());
-        const auto& rgba = renderer.rgba();
-        // The drawing stage may still hold a picture of another size (a
-        // format change in flight): never read past it.
-        if (rgba.size() < static_cast<std::size_t>(f.width) * f.height) {
-            return;
-        }
-        if (window.window != nullptr) {
-            uploadTexture(slot, rgba.data(), f.width, f.height);
-        }
-    }
-    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(window.textures[slot])),
-                 ImVec2(f.width, f.height));
 }
 
 void ViewerApp::drawStatusWindow() {

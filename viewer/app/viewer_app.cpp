@@ -136,6 +136,13 @@ void ViewerApp::updateLayout() {
     if (rawWindow) {
         rawWindow->setScale(s);
     }
+    const Layout& l = window.layout;
+    for (FileBrowser* b : {&window.directoryBrowser, &window.fileBrowser}) {
+        b->setTitle(std::string(b == &window.directoryBrowser ? "Directory browser##" : "File browser##") +
+                    l.dialogSuffix);
+        b->setWindowPos(l.dialog.pos.x, l.dialog.pos.y);
+        b->setWindowSize(l.dialog.size.x, l.dialog.size.y);
+    }
     // The image windows' textures follow the new scale.
     applyViewImage();
     // The colour bar is as wide as the panel's widgets.

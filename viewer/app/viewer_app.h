@@ -126,8 +126,6 @@ public:
     void drawPointCloud(std::size_t slot);
     // The content of "Cursor position value".
     void drawCursorMonitor();
-    // Uploads `rgba` (width x height RGBA words) into texture `slot`.
-    void uploadTexture(std::size_t slot, const std::uint32_t* rgba, int width, int height);
 
     // --- state -------------------------------------------------------------------
     WindowState window;

@@ -9,6 +9,8 @@
 #include "app/status.h"
 #include "app/view_kinds.h"
 #include "device/device_pipeline.h"
+#include "dialog/file_browser.h"
+#include "render/pcd_view.h"
 
 #include <smoothing/smoothing_params.h>
 #include <sorrel/properties.h>
@@ -44,6 +46,10 @@ struct WindowState {
     Layout layout = computeLayout(SizeMode::Default, false);
     bool targetHeaderOpenRequest = true;   // "Target Device" forced open
     bool controlHeaderOpenRequest = false; // "Device Control" forced open (a device was opened)
+    // The browsers of the panels: directories (record, playback, snapshot)
+    // and files.
+    FileBrowser directoryBrowser{BrowserKind::Directory};
+    FileBrowser fileBrowser{BrowserKind::File};
 };
 
 // The two pipelines and the device lists.
@@ -152,6 +158,7 @@ struct ViewState {
     std::uint8_t interleaveStep = 2;
     int viewPreset = 0;                       // point-cloud view: 0 Top, 1 Front, 2 Left, 3 Right
     bool pcdForceRedraw = false;              // redraw an empty point-cloud view next frame
+    PcdViewState pcdView;                     // mouse state, lines and points of the view
 };
 
 // Directories and recording options from the configuration.
