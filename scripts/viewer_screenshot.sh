@@ -20,19 +20,33 @@ stop() {
 }
 trap stop EXIT
 
-# The window appears once the pipelines are up; then let frames play.
-for _ in $(seq 100); do
-    if xdotool search --name '^HALDEN ToF Viewer$' >/dev/null 2>&1; then
+# The window appears once the pipelines are up, and shows something once
+# its first frame is drawn (the software OpenGL compiles its shaders first):
+# wait until the IR window's title bar (right of where the RAW window
+# opens) is no longer black.
+drawn=
+for _ in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
+    if import -window root -crop 1x1+1300+8 txt:- 2>/dev/null | tail -n 1 | grep -qv '#000000'; then
+        drawn=1
         break
     fi
-    kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
     sleep 0.1
 done
-sleep 3
+[ -n "$drawn" ] || { echo "the viewer drew nothing" >&2; exit 1; }
 # Without a window manager every window opens at (0, 0): the RAW window
 # moves beside the main window.
 for win in $(xdotool search --name '^RAW Images$' 2>/dev/null); do
     xdotool windowmove "$win" 1620 0
 done
-sleep 1
+# The picture is taken once the depth window shows colours (the sample
+# lasts three seconds).
+for _ in $(seq 100); do
+    pixel=$(import -window root -crop 1x1+640+250 txt:- 2>/dev/null | tail -n 1)
+    if [[ $pixel =~ \(([0-9]+),([0-9]+),([0-9]+)\) ]] &&
+        { [ "${BASH_REMATCH[1]}" != "${BASH_REMATCH[2]}" ] || [ "${BASH_REMATCH[2]}" != "${BASH_REMATCH[3]}" ]; }; then
+        break
+    fi
+    sleep 0.1
+done
 import -window root "$shot"
