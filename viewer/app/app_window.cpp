@@ -103,14 +103,7 @@ bool ViewerApp::mainLoopIteration() {
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
 
-    drawControlWindow();
-    drawImageWindows();
-    drawStatusWindow();
-    drawCursorWindow();
-    drawOtherWindow();
-    drawNotice();
-    drawDialogs();
-
+    drawWindows();
     ImGui::Render();
     int width = 0;
     int height = 0;
@@ -121,6 +114,7 @@ bool ViewerApp::mainLoopIteration() {
     glfwSwapBuffers(window.window);
 
     const auto spent = std::chrono::steady_clock::now() - start;
+    window.lastIterationWork = std::chrono::duration_cast<std::chrono::nanoseconds>(spent);
     if (spent < kMinIteration) {
         std::this_thread::sleep_for(kMinIteration - spent);
     }

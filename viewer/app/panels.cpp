@@ -21,6 +21,16 @@ void placeNextWindow(const Rect& r) {
 
 }  // namespace
 
+void ViewerApp::drawWindows() {
+    drawControlWindow();
+    drawImageWindows();
+    drawStatusWindow();
+    drawCursorWindow();
+    drawOtherWindow();
+    drawNotice();
+    drawDialogs();
+}
+
 void ViewerApp::drawControlWindow() {
     if (window.panelHidden) {
         return;

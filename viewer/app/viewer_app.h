@@ -111,6 +111,9 @@ public:
     void destroyWindow();
     // One iteration of the main loop; false when the window should close.
     bool mainLoopIteration();
+    // Everything inside the main window, for one frame (between Dear ImGui's
+    // NewFrame and Render).
+    void drawWindows();
     void drawControlWindow();
     void drawTargetDevice();
     void drawDeviceControl();

@@ -17,6 +17,7 @@
 #include <sorrel/types.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -43,6 +44,9 @@ struct WindowState {
     SizeMode sizeMode = SizeMode::Default;
     bool panelHidden = false;     // "Hide Control Panel"
     bool sizeLocked = false;      // set while a device is open
+    // Time the last main-loop iteration took before pacing (events, drawing,
+    // uploads, swap), for measurements.
+    std::chrono::nanoseconds lastIterationWork{0};
     Layout layout = computeLayout(SizeMode::Default, false);
     bool targetHeaderOpenRequest = true;   // "Target Device" forced open
     bool controlHeaderOpenRequest = false; // "Device Control" forced open (a device was opened)

@@ -116,10 +116,11 @@ protected:
         std::vector<std::string> argv{VIEWER_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
         // Mesa and the X libraries keep allocations until exit by design.
-        return std::make_unique<Child>(argv, temp.path(),
-                                       std::vector<std::string>{"DISPLAY=" + x.name(),
-                                                                "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS},
-                                       temp / "stderr.txt");
+        std::vector<std::string> env{"DISPLAY=" + x.name(), "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
+        if (std::string(VIEWER_PRELOAD).size() > 0) {
+            env.push_back("LD_PRELOAD=" VIEWER_PRELOAD);
+        }
+        return std::make_unique<Child>(argv, temp.path(), env, temp / "stderr.txt");
     }
 
     // Waits until both depths show in their colours, near left of far,
@@ -179,13 +180,25 @@ TEST_F(ViewerGui, TargetComboAndStartButton) {
     config.play_target = recording;
     ASSERT_EQ(saveViewerConfig(config, temp / "ViewerConfig.json"), kConfigOk);
     auto viewer = startViewer(x, {});
-    ASSERT_TRUE(waitFor([&] { return x.findWindow("HALDEN ToF Viewer") != 0; }, 60s));
+    // The status window reads "Closed" (6 characters) once the window is drawn.
+    auto statusWidth = [&] { return deviceStatusTextWidth(x.screenshot()); };
+    ASSERT_TRUE(waitFor([&] { return statusWidth() > 35 && statusWidth() <= 42; }, 60s));
     // Control window (Default size): the combo at y 31-49, its list below
     // ("Please select target", then "PlayBack"), "Start Capture" under the
-    // opened "Device Control" header at y 100-118.
-    ASSERT_TRUE(x.click(150, 40));
-    ASSERT_TRUE(x.click(60, 75));
+    // opened "Device Control" header at y 100-118. A slow machine may miss a
+    // click between two frames: each step is checked and tried again.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(x.click(150, 40));
+        ASSERT_TRUE(x.click(60, 75));
+        // "Stopped": 7 characters.
+        opened = waitFor([&] { return statusWidth() > 42 && statusWidth() <= 49; }, 10s);
+    }
+    ASSERT_TRUE(opened);
     ASSERT_TRUE(x.click(60, 109));
+    if (!waitFor([&] { return statusWidth() > 56; }, 10s)) {
+        ASSERT_TRUE(x.click(60, 109));
+    }
     expectPlaying(x);
     closeAndCheck(x, *viewer);
 }

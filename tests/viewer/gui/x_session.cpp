@@ -160,14 +160,21 @@ bool XSession::closeWindow(unsigned long window) {
 
 bool XSession::click(int x, int y) {
     // Move first and let the program see the pointer settle before pressing:
-    // Dear ImGui acts on the item under a pointer it has already seen.
+    // Dear ImGui acts on the item under a pointer it has already seen, and
+    // sees a press and its release only in different frames (a frame can
+    // take a few hundred milliseconds in a sanitizer build).
+    constexpr auto kFrameGap = std::chrono::milliseconds(400);
     if (runAndWait({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}, displayName) != 0) {
         return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    return runAndWait({"xdotool", "mousedown", "1"}, displayName) == 0 &&
-           (std::this_thread::sleep_for(std::chrono::milliseconds(150)),
-            runAndWait({"xdotool", "mouseup", "1"}, displayName) == 0);
+    std::this_thread::sleep_for(kFrameGap);
+    if (runAndWait({"xdotool", "mousedown", "1"}, displayName) != 0) {
+        return false;
+    }
+    std::this_thread::sleep_for(kFrameGap);
+    const bool released = runAndWait({"xdotool", "mouseup", "1"}, displayName) == 0;
+    std::this_thread::sleep_for(kFrameGap);
+    return released;
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
@@ -224,3 +231,9 @@ int Child::wait(std::chrono::seconds deadline) {
 }
 
 }  // namespace qor::viewer::test
+
+// Under LeakSanitizer: what the X libraries keep for the connection's
+// lifetime (atoms, the display's caches) is theirs by design.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libX11.so\nleak:libxcb.so\nleak:libXau.so\nleak:libXdmcp.so\n";
+}
