@@ -1,5 +1,6 @@
 // False-colour table of the depth renderer and the point-cloud view.
 #include "render/color_table.h"
+#include "render/table_lookup.h"
 
 #include <algorithm>
 
@@ -101,10 +102,7 @@ void ColorTable::makeBar(RangeU16 range, int width, int height, std::vector<std:
 
 void ColorTable::lookup(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) const {
     std::lock_guard lock(mtx);
-    const std::uint32_t* entries = table.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = entries[samples[i]];
-    }
+    lookupSamples(table.data(), samples, count, out);
 }
 
 std::uint32_t ColorTable::lookup(std::uint16_t sample) const {

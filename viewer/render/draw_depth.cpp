@@ -2,7 +2,6 @@
 #include "render/draw_depth.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace qor {
 
@@ -42,24 +41,26 @@ void DrawDepth::colorize(const std::uint16_t* samples, std::size_t count, std::u
     }
 }
 
-void DrawDepth::accumulate() {
-    ++frameCounter;
-    const std::size_t n = std::min(current.size(), validCount.size());
+void DrawDepth::sumSamples(std::size_t begin, std::size_t end) {
+    const std::uint16_t* v = current.data();
+    std::uint32_t* s = sum.data();
+    std::uint16_t* c = validCount.data();
+    end = std::min(end, validCount.size());
+    for (std::size_t i = begin; i < end; ++i) {
+        // Branch-free: depth images mix valid and invalid pixels at random.
+        const std::uint32_t ok = valid(v[i]) ? 1u : 0u;
+        s[i] += v[i] * ok;
+        c[i] = static_cast<std::uint16_t>(c[i] + ok);
+    }
+}
+
+void DrawDepth::closePeriod() {
+    const std::size_t n = std::min(averaged.size(), validCount.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint16_t v = current[i];
-        if (valid(v)) {
-            sum[i] += v;
-            ++validCount[i];
-        }
+        averaged[i] = validCount[i] == 0 ? 0xFFFF : static_cast<std::uint16_t>(sum[i] / validCount[i]);
     }
-    if (frameCounter >= averageFrames) {
-        for (std::size_t i = 0; i < n; ++i) {
-            averaged[i] = validCount[i] == 0 ? 0xFFFF : static_cast<std::uint16_t>(sum[i] / validCount[i]);
-        }
-        std::fill(sum.begin(), sum.end(), 0);
-        std::fill(validCount.begin(), validCount.end(), 0);
-        frameCounter = 0;
-    }
+    std::fill(sum.begin(), sum.end(), 0);
+    std::fill(validCount.begin(), validCount.end(), 0);
 }
 
 void DrawDepth::accumulateSnapshot(const std::uint16_t* samples, bool last) {
@@ -84,18 +85,7 @@ void DrawDepth::accumulateSnapshot(const std::uint16_t* samples, bool last) {
             averaged[i] = 0xFFFF;
             stdImage[i] = 0;
         } else {
-            const auto mean = static_cast<std::uint16_t>((sum[i] * 10 / c + 5) / 10);
-            averaged[i] = mean;
-            current[i] = mean;
-            const float exact = static_cast<float>(sum[i]) / static_cast<float>(c);
-            float variance = 0.0f;
-            for (const auto& frame : snapFrames) {
-                if (valid(frame[i])) {
-                    const float diff = static_cast<float>(frame[i]) - exact;
-                    variance += diff * diff / static_cast<float>(c);
-                }
-            }
-            stdImage[i] = deviationTenths(std::sqrt(variance));
+            finishSnapshotPixel(i, sum[i], c, true);
         }
         sum[i] = 0;
         validCount[i] = 0;

@@ -22,8 +22,10 @@ public:
 
 protected:
     void colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) override;
+    // Sums and counts the valid samples of each pixel.
+    void sumSamples(std::size_t begin, std::size_t end) override;
     // Averages the valid samples of each pixel; 0xFFFF where there was none.
-    void accumulate() override;
+    void closePeriod() override;
     // Mean and deviation of the valid samples; a pixel without one shows 0
     // when more than half the frames said "no distance", else 0xFFFF.
     void accumulateSnapshot(const std::uint16_t* samples, bool last) override;

@@ -14,12 +14,18 @@ namespace {
 
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 
-}  // namespace
-
-std::uint16_t DrawImage::deviationTenths(float sd) {
+// A standard deviation in tenths of a sample unit, rounded, saturated.
+std::uint16_t deviationTenths(float sd) {
     const double t = (std::trunc(static_cast<double>(sd) * 100.0) + 5.0) / 10.0;
     return t >= 65535.0 ? 0xFFFF : static_cast<std::uint16_t>(t);
 }
+
+// Samples per block of draw(): 8192 samples with their picture and sums
+// (80 KiB) stay in the second-level cache.
+constexpr std::size_t kBlock = 8192;
+
+}  // namespace
+
 
 void DrawImage::setImageFormat(const ImageFormat& format) {
     std::lock_guard lock(mtx);
@@ -79,8 +85,24 @@ void DrawImage::draw(const ImageData& plane) {
         return;  // no format: the mode does not deliver this plane
     }
     copyPlane(plane, current);
-    colorizeCurrent();
-    accumulate();
+    if (pictureScale >= 2) {
+        colorizeCurrent();
+        accumulate();
+        return;
+    }
+    // Copy, colour and sum one block at a time, so that each block's
+    // samples are still in the cache for the next step: the same result as
+    // three passes over the plane, at the memory traffic of one.
+    const std::size_t n = std::min(current.size(), rgbaImage.size());
+    for (std::size_t begin = 0; begin < n; begin += kBlock) {
+        const std::size_t count = std::min(kBlock, n - begin);
+        colorize(current.data() + begin, count, rgbaImage.data() + begin);
+        sumSamples(begin, begin + count);
+    }
+    if (++frameCounter >= averageFrames) {
+        closePeriod();
+        frameCounter = 0;
+    }
 }
 
 bool DrawImage::addSnapshotFrame(const ImageData& plane) {
@@ -128,19 +150,27 @@ void DrawImage::recolor() {
 }
 
 void DrawImage::accumulate() {
-    ++frameCounter;
-    const std::size_t n = current.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        sum[i] += current[i];
-    }
-    if (frameCounter >= averageFrames) {
-        const auto frames = static_cast<std::uint32_t>(averageFrames);
-        for (std::size_t i = 0; i < n; ++i) {
-            averaged[i] = static_cast<std::uint16_t>(sum[i] / frames);
-        }
-        std::fill(sum.begin(), sum.end(), 0);
+    sumSamples(0, current.size());
+    if (++frameCounter >= averageFrames) {
+        closePeriod();
         frameCounter = 0;
     }
+}
+
+void DrawImage::sumSamples(std::size_t begin, std::size_t end) {
+    const std::uint16_t* v = current.data();
+    std::uint32_t* s = sum.data();
+    for (std::size_t i = begin; i < end; ++i) {
+        s[i] += v[i];
+    }
+}
+
+void DrawImage::closePeriod() {
+    const auto frames = static_cast<std::uint32_t>(averageFrames);
+    for (std::size_t i = 0; i < averaged.size(); ++i) {
+        averaged[i] = static_cast<std::uint16_t>(sum[i] / frames);
+    }
+    std::fill(sum.begin(), sum.end(), 0);
 }
 
 void DrawImage::accumulateSnapshot(const std::uint16_t* samples, bool last) {
@@ -151,20 +181,26 @@ void DrawImage::accumulateSnapshot(const std::uint16_t* samples, bool last) {
     if (!last) {
         return;
     }
-    const auto n = static_cast<std::uint32_t>(snapLength);
     for (std::size_t i = 0; i < pixels; ++i) {
-        const auto mean = static_cast<std::uint16_t>((sum[i] * 10 / n + 5) / 10);
-        averaged[i] = mean;
-        current[i] = mean;
-        const float exact = static_cast<float>(sum[i]) / static_cast<float>(n);
-        float variance = 0.0f;
-        for (const auto& frame : snapFrames) {
-            const float diff = static_cast<float>(frame[i]) - exact;
-            variance += diff * diff / static_cast<float>(n);
-        }
-        stdImage[i] = deviationTenths(std::sqrt(variance));
+        finishSnapshotPixel(i, sum[i], snapLength, false);
         sum[i] = 0;
     }
+}
+
+void DrawImage::finishSnapshotPixel(std::size_t i, std::uint32_t total, std::uint32_t count, bool validDepthOnly) {
+    const auto mean = static_cast<std::uint16_t>((total * 10 / count + 5) / 10);
+    averaged[i] = mean;
+    current[i] = mean;
+    const float exact = static_cast<float>(total) / static_cast<float>(count);
+    float variance = 0.0f;
+    for (const auto& frame : snapFrames) {
+        const std::uint16_t v = frame[i];
+        if (!validDepthOnly || (v != 0 && v != 0xFFFF)) {
+            const float diff = static_cast<float>(v) - exact;
+            variance += diff * diff / static_cast<float>(count);
+        }
+    }
+    stdImage[i] = deviationTenths(std::sqrt(variance));
 }
 
 void DrawImage::colorizeCurrent() {

@@ -69,8 +69,13 @@ public:
 protected:
     // Colours `count` samples into `out` through the renderer's table.
     virtual void colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) = 0;
-    // Adds the current samples to the running average.
-    virtual void accumulate();
+    // Adds the current samples to the running average: sumSamples over the
+    // whole plane, and closePeriod once the averaging length is reached.
+    void accumulate();
+    // Adds current[begin, end) to the running sums.
+    virtual void sumSamples(std::size_t begin, std::size_t end);
+    // Averaged = sums / frames; sums back to 0 for the next period.
+    virtual void closePeriod();
     // Adds one snapshot frame (`samples`: the stored frame of this count,
     // pixels samples); `last` finishes mean and deviation.
     virtual void accumulateSnapshot(const std::uint16_t* samples, bool last);
@@ -81,9 +86,12 @@ protected:
     // Copies a plane's samples into `dst` (sized to the format); a plane
     // shorter than the format leaves the rest 0.
     static void copyPlane(const ImageData& plane, std::vector<std::uint16_t>& dst);
-    // A standard deviation in tenths of a sample unit, rounded
-    // ((trunc(sd x 100) + 5) / 10), saturated at 0xFFFF.
-    static std::uint16_t deviationTenths(float sd);
+    // Finishes pixel i of a snapshot from the `total` of its `count` samples
+    // taken: current = averaged = the rounded mean; deviation = the
+    // population standard deviation of the stored frames' samples in tenths
+    // of a sample unit, rounded and saturated at 0xFFFF. With
+    // `validDepthOnly` only stored samples with 0 < v < 0xFFFF count.
+    void finishSnapshotPixel(std::size_t i, std::uint32_t total, std::uint32_t count, bool validDepthOnly);
 
     mutable std::recursive_mutex mtx;
     ImageFormat fmt;

@@ -32,7 +32,11 @@ Result DrawThread::exeAfter() { return Success; }
 
 Result DrawThread::recvChgProp(const CameraProperty& prop) {
     // A display that falls behind drops frames instead of showing old ones.
-    selfMax = 1;
+    // Written only when it changes: the controller also runs this hook on
+    // its own thread (resetProp) while the worker may be reading the limit.
+    if (selfMax != 1) {
+        selfMax = 1;
+    }
     for (std::size_t i = 0; i < kPlaneRenderers; ++i) {
         if (renderers[i]) {
             renderers[i]->setAverageFrames(prop.mode.fps);

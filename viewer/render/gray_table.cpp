@@ -2,6 +2,7 @@
 #include "render/gray_table.h"
 
 #include "common/log.h"
+#include "render/table_lookup.h"
 
 #include <cmath>
 
@@ -69,10 +70,7 @@ void GrayTable::fold() {
 
 void GrayTable::lookup(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) const {
     std::lock_guard lock(mtx);
-    const std::uint32_t* entries = combined.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = entries[samples[i]];
-    }
+    lookupSamples(combined.data(), samples, count, out);
 }
 
 std::uint32_t GrayTable::lookup(std::uint16_t sample) const {

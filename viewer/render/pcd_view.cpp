@@ -69,9 +69,23 @@ void drawPcdView(ImDrawList* drawList, const PcdViewState& state) {
     for (const ScreenLine& l : state.lines) {
         drawList->AddLine(ImVec2(l.x0, l.y0), ImVec2(l.x1, l.y1), state.lineColor, state.lineThickness);
     }
+    // A VGA cloud is up to 307,200 circles. At a radius of 1-2 pixels the
+    // anti-aliased fringe only blurs the dot but takes four times the
+    // triangles of the dot itself, so the points are filled without it;
+    // points wholly outside the window's clip rectangle (zoomed or panned
+    // away) are left out before they cost any vertices.
+    const ImDrawListFlags flags = drawList->Flags;
+    drawList->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+    const ImVec2 clipMin = drawList->GetClipRectMin();
+    const ImVec2 clipMax = drawList->GetClipRectMax();
+    const float r = state.pointRadius;
     for (const ProjectedPoint& p : state.projected) {
-        drawList->AddCircleFilled(ImVec2(p.x, p.y), state.pointRadius, p.rgba | 0xFF000000u, 0);
+        if (p.x + r < clipMin.x || p.x - r > clipMax.x || p.y + r < clipMin.y || p.y - r > clipMax.y) {
+            continue;
+        }
+        drawList->AddCircleFilled(ImVec2(p.x, p.y), r, p.rgba | 0xFF000000u, 0);
     }
+    drawList->Flags = flags;
 }
 
 void showPcdView(DrawPcd& pcd, PcdViewState& state, float x, float y, float width, float height, bool force) {
