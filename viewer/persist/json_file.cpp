@@ -81,6 +81,20 @@ bool readJsonFile(const std::filesystem::path& file, JsonTree& tree) {
 }
 
 bool writeJsonFile(const std::filesystem::path& file, const JsonTree& tree) {
+    try {
+        std::ofstream out(file, std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!out) {
+            return false;
+        }
+        boost::property_tree::write_json(out, tree, true);
+        out.close();
+        return static_cast<bool>(out);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool replaceJsonFile(const std::filesystem::path& file, const JsonTree& tree) {
     std::string text;
     try {
         std::ostringstream out;

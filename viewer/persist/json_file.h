@@ -54,11 +54,15 @@ void putArray(JsonTree& tree, const std::string& key, const std::array<T, N>& va
 // that a hostile file cannot exhaust the stack). Logs nothing.
 bool readJsonFile(const std::filesystem::path& file, JsonTree& tree);
 
-// Writes `tree` pretty-printed to `file`, replacing it. The text goes to a
-// new temporary file in the same directory, is flushed to disk and then
-// renamed over `file`, so a failure at any step leaves an existing `file`
-// unchanged. False on any failure (the temporary file is removed). Logs
-// nothing.
+// Writes `tree` pretty-printed to `file`, a new file or one nobody needs to
+// survive a failed write. False on any failure. Logs nothing.
 bool writeJsonFile(const std::filesystem::path& file, const JsonTree& tree);
+
+// Writes `tree` pretty-printed in place of `file`. The text goes to a new
+// temporary file in the same directory, is flushed to disk and then renamed
+// over `file`, so a failure at any step leaves an existing `file` as it was
+// (and keeps its permissions). False on any failure (the temporary file is
+// removed). Logs nothing.
+bool replaceJsonFile(const std::filesystem::path& file, const JsonTree& tree);
 
 }  // namespace qor::viewer

@@ -174,7 +174,7 @@ int loadViewerConfig(const ViewerConfig& defaults, ViewerConfig& out, const std:
 
 int saveViewerConfig(const ViewerConfig& in, const std::filesystem::path& file) {
     try {
-        return writeJsonFile(file, buildTree(in)) ? kConfigOk : kConfigNotSaved;
+        return replaceJsonFile(file, buildTree(in)) ? kConfigOk : kConfigNotSaved;
     } catch (const std::exception&) {
         return kConfigNotSaved;
     }
