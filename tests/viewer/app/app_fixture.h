@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/viewer_app.h"
+#include "lens_fixture.h"
 #include "scripted_pipeline.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,14 @@ protected:
             p.modes = {ScriptedPipeline::mode(1, {DepthIr, DepthIrRaw}), ScriptedPipeline::mode(2, {DepthOnly})};
             p.modeId = 1;
             p.imgKind = DepthIr;
-            p.formats[Depth] = ScriptedPipeline::plane(320, 240);
-            p.formats[Ir] = ScriptedPipeline::plane(320, 240);
+            p.formats[Depth] = qor::test::planeFormat(320, 240);
+            p.formats[Ir] = qor::test::planeFormat(320, 240);
         };
         pipelines.setupPlayback = [](ScriptedPipeline& p) {
             p.modes = {ScriptedPipeline::mode(7, {DepthIr}, 3000, {200, 6000}, false)};
             p.modeId = 7;
-            p.formats[Depth] = ScriptedPipeline::plane(320, 240);
-            p.formats[Ir] = ScriptedPipeline::plane(320, 240);
+            p.formats[Depth] = qor::test::planeFormat(320, 240);
+            p.formats[Ir] = qor::test::planeFormat(320, 240);
             p.playTime = {900, 0};
         };
     }

@@ -38,18 +38,6 @@ ModeInfo ScriptedPipeline::mode(std::uint8_t id, std::vector<ImgOutKind> kinds, 
     return m;
 }
 
-ImageFormat ScriptedPipeline::plane(std::uint16_t width, std::uint16_t height) {
-    ImageFormat f;
-    f.width = width;
-    f.height = height;
-    f.active_w = width;
-    f.active_h = height;
-    f.pixels = static_cast<std::uint32_t>(width) * height;
-    f.bpp = 2;
-    f.size = f.pixels * 2u;
-    return f;
-}
-
 void ScriptedPipeline::queueFrame(std::uint16_t fps, PlayBack::PlayTime time, std::uint32_t lightCnt) {
     auto frame = std::make_unique<TestFrame>();
     frame->fps = fps;

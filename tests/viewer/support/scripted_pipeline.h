@@ -92,7 +92,6 @@ public:
 
     static ModeInfo mode(std::uint8_t id, std::vector<ImgOutKind> kinds, std::uint16_t fps = 3000,
                          RangeU16 range = {100, 4000}, bool lightAdjustable = true);
-    static ImageFormat plane(std::uint16_t width, std::uint16_t height);
 
     // --- DevicePipeline ------------------------------------------------------
     Result getCamDeviceList(std::vector<ConnDevice>& list) override;
