@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -201,6 +202,24 @@ TEST_F(ViewerGui, TargetComboAndStartButton) {
     }
     expectPlaying(x);
     closeAndCheck(x, *viewer);
+}
+
+TEST_F(ViewerGui, TerminationSignalShutsDownAndExitsWithOne) {
+    XSession x(1700, 700);
+    ASSERT_TRUE(x.ok());
+    ASSERT_EQ(saveViewerConfig(ViewerConfig{}, temp / "ViewerConfig.json"), kConfigOk);
+    auto viewer = startViewer(x, {recording.string()});
+    expectPlaying(x);
+    viewer->signal(SIGTERM);
+    EXPECT_EQ(viewer->wait(60s), 1);
+    const std::vector<std::string> lines = unexpectedLines(readAll(temp / "stderr.txt"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[ERR][killHandler:", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("] Abort(signal:15)"), std::string::npos) << lines[0];
+    // Ended by a signal: the settings of the session are not saved.
+    ViewerConfig saved;
+    ASSERT_EQ(loadViewerConfig(ViewerConfig{}, saved, temp / "ViewerConfig.json"), kConfigOk);
+    EXPECT_EQ(saved.play_target, std::filesystem::path{});
 }
 
 }  // namespace

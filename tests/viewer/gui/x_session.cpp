@@ -204,6 +204,12 @@ Child::~Child() {
     }
 }
 
+void Child::signal(int sig) {
+    if (pid > 0) {
+        ::kill(pid, sig);
+    }
+}
+
 bool Child::running() {
     if (pid <= 0) {
         return false;

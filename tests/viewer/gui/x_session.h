@@ -57,6 +57,8 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool running();
+    // Sends signal `sig` to the child.
+    void signal(int sig);
     // Waits for the exit; the exit status, or -1 after the deadline (the
     // child is then killed) or on a signal.
     int wait(std::chrono::seconds deadline);
