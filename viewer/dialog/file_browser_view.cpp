@@ -72,9 +72,13 @@ void FileBrowser::display() {
     if (ImGui::Checkbox("Hidden entries", &showAll)) {
         setShowHidden(showAll);
     }
+    // What "Select" / "Open" would choose.
     if (highlighted()) {
-        ImGui::SameLine();
-        ImGui::TextUnformatted(entries()[*highlighted()].name.c_str());
+        ImGui::SameLine(0.0f, 3.0f * ImGui::GetStyle().ItemSpacing.x);
+        ImGui::Text("Selection : %s", entries()[*highlighted()].name.c_str());
+    } else if (kind() == BrowserKind::Directory) {
+        ImGui::SameLine(0.0f, 3.0f * ImGui::GetStyle().ItemSpacing.x);
+        ImGui::TextUnformatted("Selection : this directory");
     }
 
     if (!keepOpen) {

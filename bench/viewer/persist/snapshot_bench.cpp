@@ -11,8 +11,7 @@
 #include "render/draw_image.h"
 #include "render/draw_pcd.h"
 #include "render/gray_table.h"
-
-#include <sorrel/properties.h>
+#include "snapshot_scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,37 +39,6 @@ fs::path scratch() {
     }
     return pattern;
 }
-
-// The properties a snapshot description reads.
-class Source : public DevicePipeline {
-public:
-    Result getCamProperty(unsigned short id, void* value) override {
-        switch (id) {
-        case CMD_DEV_INFO:
-        case CMD_LENS_INFO:
-        case CMD_FOV:
-            return Success;  // the callers' defaults serve
-        case CMD_MODE:
-            *static_cast<std::uint8_t*>(value) = 0;
-            return Success;
-        case CMD_MODE_LIST:
-            static_cast<std::vector<ModeInfo>*>(value)->assign(1, ModeInfo{});
-            return Success;
-        default:
-            return Unsupported;
-        }
-    }
-    Result getCamDeviceList(std::vector<ConnDevice>&) override { return Unsupported; }
-    Result setCamProperty(unsigned short, const void*) override { return Unsupported; }
-    Result addPlProc(std::shared_ptr<EvtThread>&, std::size_t, unsigned short&) override { return Unsupported; }
-    Result wakeupPl(unsigned short, bool, std::function<void(unsigned short, Result)>) override { return Unsupported; }
-    Result shutdownPl() override { return Unsupported; }
-    Result startCapture() override { return Unsupported; }
-    Result stopCapture() override { return Unsupported; }
-    Result getEvent(unsigned short&, FrameData**, bool) override { return Unsupported; }
-    Result releaseBuf(FrameData**) override { return Unsupported; }
-    Result notifyEvent(unsigned short, unsigned char, void*) override { return Unsupported; }
-};
 
 // Renderers holding a finished two-frame snapshot of a scene whose depth
 // runs over 500-4500 mm and whose every pixel has a point.
@@ -140,7 +108,7 @@ double plainWrite(const fs::path& dir, std::uint64_t bytes) {
 void BM_SnapshotSave(benchmark::State& state) {
     static Scene scene;  // built once: accumulating the snapshot is not what is measured
     const fs::path target = scratch();
-    Source source;
+    test::FakeSource source;
     SnapshotSettings settings;
     settings.format = static_cast<std::int32_t>(state.range(0));
     settings.frame_count = 2;

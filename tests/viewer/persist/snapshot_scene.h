@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device/device_pipeline.h"
+#include "lens_fixture.h"
 #include "render/color_table.h"
 #include "render/draw_image.h"
 #include "render/draw_pcd.h"
@@ -19,19 +20,6 @@
 #include <vector>
 
 namespace qor::viewer::test {
-
-inline ImageFormat planeFormat(std::uint16_t w, std::uint16_t h) {
-    ImageFormat f;
-    f.width = w;
-    f.height = h;
-    f.active_start = {1, 2};
-    f.active_w = w;
-    f.active_h = h;
-    f.pixels = static_cast<std::uint32_t>(w) * h;
-    f.bpp = 2;
-    f.size = f.pixels * 2ull;
-    return f;
-}
 
 // Sample of pixel i of plane `slot` in snapshot frame f: the mean over
 // frames 0 and 1 is sample(slot, i, 0) + 1 and the deviation exactly 1.0,
@@ -55,7 +43,8 @@ public:
         colors->setRange({0, 5000});
         renderers = createRenderers(colors, greys);
         for (std::size_t s : slots) {
-            formats[s] = planeFormat(w, h);
+            formats[s] = qor::test::planeFormat(w, h);
+            formats[s].active_start = {1, 2};
         }
         for (std::size_t k = 0; k < kImageKinds; ++k) {
             renderers[k]->setImageFormat(formats[k]);
