@@ -17,7 +17,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # the viewer: Dear ImGui (library and back-end sources), GLFW, OpenGL
-    libimgui-dev libglfw3-dev libgl-dev
+    libimgui-dev libglfw3-dev libgl-dev libx11-dev
     # the viewer in a virtual X server: Mesa's software OpenGL, input
     # events, screenshots
     xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick

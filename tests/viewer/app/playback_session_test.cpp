@@ -1,0 +1,132 @@
+// ViewerApp without a window on the SDK's real playback pipeline: a small
+// recording plays through all four viewer stages to its end; sessions open
+// and close repeatedly.
+#include "app/viewer_app.h"
+#include "flat_recording.h"
+#include "log_capture.h"
+
+#include "../persist/temp_dir.h"
+
+#include "render/draw_image.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace qor::viewer::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the main loop's event step until `done` holds; false after the
+// deadline (generous: sanitizer builds on a busy machine are slow).
+bool pumpUntil(ViewerApp& app, const std::function<bool()>& done, std::chrono::seconds deadline = 60s) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        if (!app.updateCapture()) {
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    return true;
+}
+
+class PlaybackSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FlatRecording spec;
+        spec.frames = 24;
+        spec.width = 64;
+        spec.height = 48;
+        ASSERT_EQ(writeFlatRecording(spec, temp.path(), recording), Success);
+        app = std::make_unique<ViewerApp>();
+        app->paths.playback = recording;
+        ASSERT_TRUE(app->init_device());
+        ASSERT_FALSE(app->device.playbackDevices.empty());
+    }
+
+    bool openPlayback() {
+        return app->selectTarget(static_cast<std::uint16_t>(app->device.targetNames.size() - 1));
+    }
+
+    std::uint16_t depthSample(std::size_t index) {
+        auto& depth = *app->render.all()[kDrawDepth];
+        std::lock_guard lock(depth.mutex());
+        return index < depth.samples().size() ? depth.samples()[index] : 0;
+    }
+
+    TempDir temp;
+    std::filesystem::path recording;
+    std::unique_ptr<ViewerApp> app;
+};
+
+TEST_F(PlaybackSession, PlaysToTheEndWithOneNotice) {
+    ASSERT_TRUE(openPlayback());
+    EXPECT_EQ(app->view.windows.kinds, (std::array{WindowKind::Depth, WindowKind::Ir}));
+    EXPECT_EQ(app->view.windows.formats[0].width, 64);
+    app->startCapture();
+    ASSERT_EQ(app->status.device, DeviceStatus::Streaming);
+    EXPECT_FALSE(app->notice.open);
+
+    int frames = 0;
+    // Frames arrive drawn: the depth renderer holds the recording's samples.
+    ASSERT_TRUE(pumpUntil(*app, [&] {
+        if (app->status.receiveRate != "-------" || depthSample(0) != 0) {
+            ++frames;
+        }
+        return depthSample(0) == 1000 && depthSample(63) == 3000;
+    }));
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->notice.open; }));
+    EXPECT_EQ(app->notice.title, "Attention");
+    EXPECT_EQ(app->notice.message, "Reached End of record file");
+    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
+    EXPECT_FALSE(app->status.playing);
+    EXPECT_GT(frames, 0);
+
+    // Nothing more comes after the end: the notice is not shown again.
+    app->notice.open = false;
+    for (int i = 0; i < 100; ++i) {
+        app->updateCapture();
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_FALSE(app->notice.open);
+    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
+    // Stopping cleared the renderers.
+    EXPECT_EQ(depthSample(0), 0);
+}
+
+TEST_F(PlaybackSession, OpenCloseOpenAgain) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(openPlayback());
+        app->startCapture();
+        ASSERT_EQ(app->status.device, DeviceStatus::Streaming);
+        ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
+        app->closeDevice();
+        EXPECT_EQ(app->status.device, DeviceStatus::Closed);
+        EXPECT_FALSE(app->device.opened);
+    }
+    // A session closed before it started.
+    ASSERT_TRUE(openPlayback());
+    app->closeDevice();
+    EXPECT_FALSE(app->notice.open);
+}
+
+TEST_F(PlaybackSession, DirectoryThatIsNoRecordingLeavesTheViewerUsable) {
+    qor::test::LogCapture log;
+    EXPECT_FALSE(app->playRecording(temp.path() / "missing"));
+    EXPECT_EQ(app->notice.message, "Not exist record files");
+    app->notice.open = false;
+    EXPECT_TRUE(app->playRecording(recording));
+    EXPECT_EQ(app->status.device, DeviceStatus::Streaming);
+    ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
+    app->closeDevice();
+}
+
+}  // namespace
+}  // namespace qor::viewer::test

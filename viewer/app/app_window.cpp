@@ -1,0 +1,154 @@
+// The main window: GLFW, the OpenGL context, Dear ImGui, the main loop and
+// what the program does around it.
+#include "app/viewer_app.h"
+
+#include "common/log.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace qor::viewer {
+
+namespace {
+
+void ignoreGlfwError(int, const char*) {}
+
+// Without a display that paces buffer swaps (a virtual X server, a driver
+// that ignores the swap interval) the loop would spin; it never runs more
+// often than this, which a real display's refresh never reaches.
+constexpr auto kMinIteration = std::chrono::microseconds(8000);
+
+}  // namespace
+
+bool ViewerApp::createWindow() {
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_MAXIMIZED, GLFW_FALSE);
+    window.window = glfwCreateWindow(window.layout.mainWidth, window.layout.mainHeight, "HALDEN ToF Viewer", nullptr,
+                                     nullptr);
+    if (window.window == nullptr) {
+        VIEWER_LOG("failed to CreateWindow\n");
+        return false;
+    }
+    glfwSetInputMode(window.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    glfwMakeContextCurrent(window.window);
+    glfwSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::StyleColorsDark();
+    ImGui_ImplGlfw_InitForOpenGL(window.window, true);
+    ImGui_ImplOpenGL3_Init("#version 130");
+    glGenTextures(static_cast<GLsizei>(window.textures.size()), window.textures.data());
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->AddFontDefault();
+    if (std::filesystem::exists("ipag.ttf")) {
+        ImFontConfig config;
+        config.MergeMode = true;
+        io.Fonts->AddFontFromFileTTF("ipag.ttf", 9.0f, &config, io.Fonts->GetGlyphRangesJapanese());
+    }
+
+    rawWindow = makeRawWindow();
+    updateLayout();
+    return true;
+}
+
+void ViewerApp::applyWindowSize() {
+    if (window.window == nullptr) {
+        return;
+    }
+    ImGui::GetIO().FontGlobalScale = static_cast<float>(window.layout.scale);
+    glfwSetWindowSize(window.window, window.layout.mainWidth, window.layout.mainHeight);
+}
+
+void ViewerApp::makeMainContextCurrent() {
+    if (window.window != nullptr) {
+        glfwMakeContextCurrent(window.window);
+    }
+}
+
+void ViewerApp::destroyWindow() {
+    if (window.window == nullptr) {
+        return;
+    }
+    glfwSetErrorCallback(nullptr);
+    rawWindow.reset();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glDeleteTextures(static_cast<GLsizei>(window.textures.size()), window.textures.data());
+    window.textures = {};
+    glfwDestroyWindow(window.window);
+    window.window = nullptr;
+    window.directoryBrowser.close();
+    window.fileBrowser.close();
+    window.running = false;
+}
+
+bool ViewerApp::mainLoopIteration() {
+    const auto start = std::chrono::steady_clock::now();
+    if (glfwWindowShouldClose(window.window)) {
+        return false;
+    }
+    glfwPollEvents();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+
+    drawWindows();
+    ImGui::Render();
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window.window, &width, &height);
+    glViewport(0, 0, width, height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window.window);
+
+    const auto spent = std::chrono::steady_clock::now() - start;
+    window.lastIterationWork = std::chrono::duration_cast<std::chrono::nanoseconds>(spent);
+    if (spent < kMinIteration) {
+        std::this_thread::sleep_for(kMinIteration - spent);
+    }
+    return true;
+}
+
+void ViewerApp::run(const std::filesystem::path& recording, const std::function<bool()>& stopRequested) {
+    applyConfig();
+    if (!recording.empty()) {
+        // The playback device loads it when it is opened.
+        paths.playback = recording;
+    }
+    if (!init_device()) {
+        return;
+    }
+    glfwSetErrorCallback(ignoreGlfwError);
+    if (glfwInit() == GLFW_TRUE) {
+        window.running = createWindow();
+    }
+    if (window.running && !recording.empty()) {
+        playRecording(recording);
+    }
+    while (window.running && !stopRequested() && mainLoopIteration()) {
+    }
+    const bool interrupted = stopRequested();
+    // Streaming stops while the RAW window's GL context still exists.
+    if (device.opened) {
+        closeDevice();
+    }
+    destroyWindow();
+    glfwTerminate();
+    if (!interrupted) {
+        saveConfig();
+    }
+}
+
+}  // namespace qor::viewer

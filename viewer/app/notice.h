@@ -1,0 +1,27 @@
+// The modal notice through which every user-visible error is reported.
+#pragma once
+
+#include "app/geometry.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qor::viewer {
+
+enum class NoticeKind : std::uint8_t { Warning = 0, Caution = 1, Attention = 2 };
+
+const char* noticeTitle(NoticeKind kind);
+
+struct Notice {
+    bool open = false;
+    std::string title;
+    std::string message;
+    Rect rect;  // fixed size and position of the popup, pixels
+};
+
+// A notice of `text` sized for the text (8 pixels per byte plus 30, 72 high,
+// times the scale) and centred in a main window of mainWidth x mainHeight.
+Notice makeNotice(NoticeKind kind, std::string_view text, int scale, int mainWidth, int mainHeight);
+
+}  // namespace qor::viewer

@@ -1,0 +1,67 @@
+#include "app/status.h"
+
+namespace qor::viewer {
+
+const char* deviceStatusText(DeviceStatus status) {
+    switch (status) {
+    case DeviceStatus::Closed:
+        return "Closed";
+    case DeviceStatus::Stopped:
+        return "Stopped";
+    case DeviceStatus::Streaming:
+        return "Streaming";
+    case DeviceStatus::Pause:
+        return "Pause";
+    case DeviceStatus::Fast:
+        return "Fast";
+    case DeviceStatus::Slow:
+        return "Slow";
+    case DeviceStatus::StoppingTimeout:
+        return "Stopping(Timeout)";
+    }
+    return "";
+}
+
+const char* recordStatusText(RecordStatus status) {
+    switch (status) {
+    case RecordStatus::Stopped:
+        return "Stopped";
+    case RecordStatus::Recording:
+        return "Recording";
+    case RecordStatus::Finished:
+        return "Finished";
+    case RecordStatus::DiskFull:
+        return "Failed(Disk full)";
+    }
+    return "";
+}
+
+bool isStreaming(DeviceStatus status) {
+    return status == DeviceStatus::Streaming || status == DeviceStatus::Fast || status == DeviceStatus::Slow;
+}
+
+bool isActive(DeviceStatus status) { return status != DeviceStatus::Closed && status != DeviceStatus::Stopped; }
+
+void applyRecordStatus(RecordStatus status, DeviceStatus device, bool& recording, ControlLocks& locks) {
+    switch (status) {
+    case RecordStatus::Recording:
+        recording = true;
+        locks.snapshot = true;
+        locks.save = true;
+        locks.reload = true;
+        return;
+    case RecordStatus::Stopped:
+    case RecordStatus::Finished:
+    case RecordStatus::DiskFull:
+        recording = false;
+        locks.save = false;
+        if (isStreaming(device)) {
+            locks.snapshot = false;
+        } else {
+            locks.reload = false;
+        }
+        return;
+    }
+}
+
+}  // namespace qor::viewer

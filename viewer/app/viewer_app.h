@@ -1,0 +1,166 @@
+// The viewer application: owns every piece of the viewer's state, both
+// pipelines, the renderers and the window, and implements what the controls
+// and pipeline events do.
+//
+// Everything here runs on the main thread. The logic members (device
+// sessions, capture, events, notices, mode refresh) need no window, so tests
+// drive them directly; the draw* members only draw the state and call them.
+// Panels built later are further members (or free functions taking the
+// application) that read and edit the public state groups below.
+#pragma once
+
+#include "app/raw_window_port.h"
+#include "app/renderer_set.h"
+#include "app/viewer_state.h"
+
+#include <sorrel/playback.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qor {
+class DrawImage;
+}
+
+namespace qor::viewer {
+
+// Creates a pipeline: `param` is null for CameraType::Usb and a
+// PlayBack::ConfigParam* for Playback; a non-zero `result` means unusable.
+using PipelineFactory =
+    std::function<std::unique_ptr<DevicePipeline>(CameraType type, const void* param, Result& result)>;
+
+// The factory of the program: PlFwPipeline over the SDK.
+PipelineFactory sdkPipelineFactory();
+
+class ViewerApp {
+public:
+    explicit ViewerApp(PipelineFactory factory = sdkPipelineFactory());
+    ~ViewerApp();
+    ViewerApp(const ViewerApp&) = delete;
+    ViewerApp& operator=(const ViewerApp&) = delete;
+
+    // --- start-up and shutdown ---------------------------------------------
+    // Loads "ViewerConfig.json" of the working directory into the state; a
+    // failed load shows "Viewer configuration is not exist".
+    void applyConfig();
+    // Writes the state to "ViewerConfig.json"; false (and a notice) on failure.
+    bool saveConfig();
+    // Creates both pipelines with their four stages and lists the devices.
+    bool init_device();
+    // Destroys both pipelines (shutting them down); the state stays.
+    void releaseDevices();
+
+    // --- devices -------------------------------------------------------------
+    void reloadDevice();
+    // The "Target Device" combo picked line `line`: opens that target.
+    // Line 0 opens nothing. False when the device could not be opened.
+    bool selectTarget(std::uint16_t line);
+    // The "Reload" button.
+    void reloadPressed();
+    bool openDevice();
+    void closeDevice();
+    // Opens the recording in `dir` with the playback device and starts
+    // playing it (the program's command line). False, with a notice, when
+    // it cannot.
+    bool playRecording(const std::filesystem::path& dir);
+
+    // --- capture and events --------------------------------------------------
+    void startCapture();
+    void stopCapture();
+    // Takes at most one event of the current pipeline; true when it was a frame.
+    bool updateCapture();
+    void updatePlayInfo(bool withTime);
+
+    // --- device information and views ---------------------------------------
+    void readDeviceInfo();
+    void updateModeInfo();
+    void updateImgKind();
+    void applyViewImage();
+    const ModeInfo* currentMode() const;
+
+    // --- settings pushed to the stages and renderers -------------------------
+    void setDepthColorRange(RangeU16 range);
+    void sendOriginTransform();
+    void exitSnapshot();
+    void setRecordStatus(RecordStatus status);
+    // Stops a running recording (record stage event 1); the status becomes Stopped.
+    void stopRecord();
+    // Size mode and panel visibility: recomputes the layout and tells the
+    // renderers, the RAW window and (with a window) GLFW.
+    void updateLayout();
+
+    // --- properties of the current device ------------------------------------
+    bool getDeviceProperty(std::uint16_t id, void* value);
+    bool setDeviceProperty(std::uint16_t id, const void* value);
+    // A user event to one viewer stage of the current pipeline.
+    Result notifyStage(StageSlot stage, unsigned char code, void* payload);
+    DevicePipeline* currentPipeline();
+    const StageIds& currentIds() const;
+
+    // --- notices ---------------------------------------------------------------
+    void showNotice(NoticeKind kind, std::string_view text);
+
+    // --- the window (see app_window.cpp, panels.cpp) -------------------------
+    // Runs the program: configuration, pipelines, window, main loop,
+    // shutdown. `recording` (may be empty) is played at start. Returns when
+    // the window closes or `stopRequested` answers true.
+    void run(const std::filesystem::path& recording, const std::function<bool()>& stopRequested);
+    bool createWindow();
+    void destroyWindow();
+    // One iteration of the main loop; false when the window should close.
+    bool mainLoopIteration();
+    // Everything inside the main window, for one frame (between Dear ImGui's
+    // NewFrame and Render).
+    void drawWindows();
+    void drawControlWindow();
+    void drawTargetDevice();
+    void drawDeviceControl();
+    void drawImageWindows();
+    void drawStatusWindow();
+    void drawCursorWindow();
+    void drawOtherWindow();
+    void drawNotice();
+    // Uploads renderer `renderer`'s picture into image window `slot`'s texture
+    // and shows it.
+    void drawImage(std::size_t slot, DrawImage& renderer);
+    // The point-cloud view in image window `slot`.
+    void drawPointCloud(std::size_t slot);
+    // The content of "Cursor position value".
+    void drawCursorMonitor();
+
+    // --- state -------------------------------------------------------------------
+    WindowState window;
+    DeviceState device;
+    StatusState status;
+    ModeState mode;
+    ProcessingState processing;
+    ViewState view;
+    PathState paths;
+    ControlLocks locks;
+    Notice notice;
+    RendererSet render;
+    std::unique_ptr<RawWindowPort> rawWindow;  // null without a window
+
+private:
+    bool addStages(DevicePipeline& pipeline, StageIds& ids);
+    void readStageLocks();
+    void readModeList();
+    void pushStageSettings();
+    void rebuildColorBar();
+    // The RAW window over DisplayRaw (needs GLFW).
+    std::unique_ptr<RawWindowPort> makeRawWindow();
+    void makeMainContextCurrent();
+    // The directory and file browsers draw themselves.
+    void drawDialogs();
+    void refreshModeSettings(const ModeInfo& current, bool playback);
+    // GLFW window size and Dear ImGui font scale of the layout (with a window).
+    void applyWindowSize();
+
+
+    PipelineFactory factory;
+    PlayBack::ConfigParam playbackParam;  // kept for the playback pipeline's lifetime
+};
+
+}  // namespace qor::viewer
