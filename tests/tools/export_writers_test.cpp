@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +151,60 @@ TEST_F(ExportWriters, PlyReadsBack) {
         EXPECT_EQ(b, p.blue);
     }
     EXPECT_EQ(lines[10], "1.50000 -2.25000 1234.50000 255 0 17");
+}
+
+// Coordinates as printf("%.5f") writes the float widened to double: every
+// exponent (random bit patterns), ties at the 6th decimal (odd multiples of
+// 1/64), the floats around rounding boundaries, negative zero and negatives
+// that round to zero, magnitudes beyond a 64-bit fixed-point value,
+// infinities and NaNs.
+TEST_F(ExportWriters, PlyCoordinatesAreWrittenAsPrintfWritesThem) {
+    std::mt19937 rng(5);
+    std::vector<float> values = {0.0f, -0.0f, 1e-6f, -1e-6f, 4e-6f, -4e-6f, 5e-6f, -5e-6f, 6e-6f,
+                                 std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::min(),
+                                 std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                                 1.8e14f, 1.9e14f, 9.2e13f, 1e30f, 123.456789f, 0.015625f, 0.046875f};
+    for (int k = 0; k < 128; ++k) {
+        values.push_back(std::ldexp(1.0f, k));
+        values.push_back(-std::ldexp(1.5f, -k));
+    }
+    for (int n = 0; n < 100000; ++n) {
+        // Odd multiples of 1/64 are exact ties at the 6th decimal (x 10^5
+        // ends in .5); with their neighbours.
+        const float tie = static_cast<float>(2 * (rng() % 8000000) + 1) / 64.0f * (n % 2 ? -1.0f : 1.0f);
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, 0.0f));
+        values.push_back(std::nextafter(tie, 2.0f * tie));
+        // The float nearest a rounding boundary (k + 0.5) x 10^-5.
+        const double boundary = (static_cast<double>(rng() % 2000000000) + 0.5) * 1e-5;
+        values.push_back(static_cast<float>(boundary));
+        // Any float at all, and millimetre coordinates.
+        values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(rng())));
+        values.push_back(static_cast<float>(static_cast<int>(rng() % 2000001) - 1000000) / 97.0f);
+    }
+    std::vector<exporter::PlyPoint> points;
+    for (std::size_t i = 0; i + 3 <= values.size(); i += 3) {
+        points.push_back({values[i], values[i + 1], values[i + 2], static_cast<std::uint8_t>(i % 256),
+                          static_cast<std::uint8_t>(i / 7 % 256), static_cast<std::uint8_t>(i % 10)});
+    }
+    std::ostringstream out;
+    ASSERT_EQ(exporter::writePly(out, points), Success);
+    const auto lines = splitLines(out.str(), "\r\n");
+    ASSERT_EQ(lines.size(), 10 + points.size());
+    std::size_t mismatches = 0;
+    for (std::size_t n = 0; n < points.size() && mismatches < 10; ++n) {
+        const exporter::PlyPoint& p = points[n];
+        char expected[512];
+        std::snprintf(expected, sizeof expected, "%.5f %.5f %.5f %u %u %u", static_cast<double>(p.x),
+                      static_cast<double>(p.y), -static_cast<double>(p.z), unsigned{p.red}, unsigned{p.green},
+                      unsigned{p.blue});
+        if (lines[10 + n] != expected) {
+            ++mismatches;
+            ADD_FAILURE() << "point " << n << ": " << lines[10 + n] << " instead of " << expected;
+        }
+    }
 }
 
 TEST_F(ExportWriters, PlyPointsFromAFramePointCloud) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -15,8 +16,54 @@ constexpr const char* kHeaderLines[] = {
     "end_header",
 };
 
-char* putFixed(char* p, char* end, float v) {
-    return std::to_chars(p, end, v, std::chars_format::fixed, 5).ptr;
+// A float in fixed notation has at most 39 integer digits, a sign, the
+// point and 5 decimals; "-nan" and "-inf" are shorter.
+constexpr std::size_t kMaxFixed = 46;
+// A point line: three coordinates, three colour values of up to 3 digits,
+// five separators and CR LF.
+constexpr std::size_t kMaxLine = 3 * kMaxFixed + 3 * 3 + 5 + 2;
+// Lines are gathered into chunks of this size before they go to the stream.
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Writes v as printf("%.5f", v) does (the float widened to double, its
+// exact value rounded to 5 decimals, ties to even) and returns the end.
+//
+// v x 10^5 is exact in a double (24 significant bits times the 17 of
+// 10^5 = 2^5 x 3125 fit in 53), so rounding it to an integer rounds v at
+// the 5th decimal exactly as printf does, and the rest is integer
+// formatting. Values whose scaled magnitude does not fit 64 bits, and
+// infinities and NaNs, take the general conversion.
+char* putFixed5(char* p, float v) {
+    const double scaled = static_cast<double>(v) * 100000.0;
+    if (!(std::fabs(scaled) < 1.8e19)) {
+        return std::to_chars(p, p + kMaxFixed, v, std::chars_format::fixed, 5).ptr;
+    }
+    // Round to nearest, ties to even: the rounding printf applies in the
+    // default rounding mode, which nothing here changes.
+    const auto n = static_cast<std::uint64_t>(std::nearbyint(std::fabs(scaled)));
+    if (std::signbit(v)) {
+        *p++ = '-';  // also for -0 and for negatives that round to 0, as printf
+    }
+    p = std::to_chars(p, p + 20, n / 100000).ptr;
+    *p = '.';
+    auto frac = static_cast<std::uint32_t>(n % 100000);
+    for (int k = 5; k >= 1; --k) {
+        p[k] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    return p + 6;
+}
+
+// A colour value 0-255 in decimal.
+char* putByte(char* p, std::uint8_t v) {
+    if (v >= 100) {
+        *p++ = static_cast<char>('0' + v / 100);
+    }
+    if (v >= 10) {
+        *p++ = static_cast<char>('0' + v / 10 % 10);
+    }
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
 }
 }  // namespace
 
@@ -28,26 +75,27 @@ Result writePly(std::ostream& out, const std::vector<PlyPoint>& points) {
             out << "element vertex " << points.size() << "\r\n";
         }
     }
-    // A float in fixed notation has at most 39 integer digits, a sign, the
-    // point and 5 decimals: a line needs at most 3 x 46 + 3 x 4 + 2 bytes.
-    // Each conversion is bounded by `end`; the separators and the line end
-    // written after a conversion use the slack behind it.
-    char buf[3 * 48 + 3 * 4 + 2 + 16];
-    char* const end = buf + sizeof(buf) - 16;
+    std::vector<char> chunk(kChunk);
+    char* const flushAt = chunk.data() + kChunk - kMaxLine;
+    char* p = chunk.data();
     for (const PlyPoint& pt : points) {
-        char* p = putFixed(buf, end, pt.x);
+        p = putFixed5(p, pt.x);
         *p++ = ' ';
-        p = putFixed(p, end, pt.y);
+        p = putFixed5(p, pt.y);
         *p++ = ' ';
-        p = putFixed(p, end, -pt.z);
+        p = putFixed5(p, -pt.z);
         for (std::uint8_t c : {pt.red, pt.green, pt.blue}) {
             *p++ = ' ';
-            p = std::to_chars(p, end, static_cast<unsigned>(c)).ptr;
+            p = putByte(p, c);
         }
         *p++ = '\r';
         *p++ = '\n';
-        out.write(buf, p - buf);
+        if (p > flushAt) {
+            out.write(chunk.data(), p - chunk.data());
+            p = chunk.data();
+        }
     }
+    out.write(chunk.data(), p - chunk.data());
     return out ? Success : Failed;
 }
 

@@ -1,6 +1,5 @@
 // False-colour table of the depth renderer and the point-cloud view.
 #include "render/color_table.h"
-#include "render/table_lookup.h"
 
 #include <algorithm>
 
@@ -108,6 +107,10 @@ void ColorTable::lookup(const std::uint16_t* samples, std::size_t count, std::ui
 std::uint32_t ColorTable::lookup(std::uint16_t sample) const {
     std::lock_guard lock(mtx);
     return table[sample];
+}
+
+LockedTable ColorTable::lockEntries() const {
+    return LockedTable{std::unique_lock(mtx), table.data()};
 }
 
 }  // namespace qor

@@ -8,6 +8,8 @@
 // may call it while holding its own mutex, never the other way round.
 #pragma once
 
+#include "render/table_lookup.h"
+
 #include <sorrel/properties.h>
 
 #include <array>
@@ -38,6 +40,8 @@ public:
     // out[i] = the entry of samples[i], for `count` samples.
     void lookup(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) const;
     std::uint32_t lookup(std::uint16_t sample) const;
+    // The entries, under the table's mutex while the view lives.
+    LockedTable lockEntries() const;
 
 private:
     mutable std::mutex mtx;

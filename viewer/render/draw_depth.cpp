@@ -5,12 +5,6 @@
 
 namespace qor {
 
-namespace {
-
-bool valid(std::uint16_t v) { return v != 0 && v != 0xFFFF; }
-
-}  // namespace
-
 DrawDepth::DrawDepth(std::shared_ptr<ColorTable> table) : colors(std::move(table)) {}
 
 void DrawDepth::setImageFormat(const ImageFormat& format) {
@@ -35,32 +29,12 @@ void DrawDepth::beginSnapshot(std::uint8_t frames) {
     DrawImage::beginSnapshot(frames);
 }
 
-void DrawDepth::colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) {
-    if (colors) {
-        colors->lookup(samples, count, out);
-    }
+LockedTable DrawDepth::lockTable() {
+    return colors ? colors->lockEntries() : LockedTable{};
 }
 
-void DrawDepth::sumSamples(std::size_t begin, std::size_t end) {
-    const std::uint16_t* v = current.data();
-    std::uint32_t* s = sum.data();
-    std::uint16_t* c = validCount.data();
-    end = std::min(end, validCount.size());
-    for (std::size_t i = begin; i < end; ++i) {
-        // Branch-free: depth images mix valid and invalid pixels at random.
-        const std::uint32_t ok = valid(v[i]) ? 1u : 0u;
-        s[i] += v[i] * ok;
-        c[i] = static_cast<std::uint16_t>(c[i] + ok);
-    }
-}
-
-void DrawDepth::closePeriod() {
-    const std::size_t n = std::min(averaged.size(), validCount.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        averaged[i] = validCount[i] == 0 ? 0xFFFF : static_cast<std::uint16_t>(sum[i] / validCount[i]);
-    }
-    std::fill(sum.begin(), sum.end(), 0);
-    std::fill(validCount.begin(), validCount.end(), 0);
+std::uint16_t* DrawDepth::validCounts() {
+    return validCount.data();
 }
 
 void DrawDepth::accumulateSnapshot(const std::uint16_t* samples, bool last) {

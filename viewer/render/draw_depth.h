@@ -21,18 +21,17 @@ public:
     void beginSnapshot(std::uint8_t frames) override;
 
 protected:
-    void colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) override;
-    // Sums and counts the valid samples of each pixel.
-    void sumSamples(std::size_t begin, std::size_t end) override;
-    // Averages the valid samples of each pixel; 0xFFFF where there was none.
-    void closePeriod() override;
+    LockedTable lockTable() override;
+    // The running average takes valid samples only; 0xFFFF where there was
+    // none in a period.
+    std::uint16_t* validCounts() override;
     // Mean and deviation of the valid samples; a pixel without one shows 0
     // when more than half the frames said "no distance", else 0xFFFF.
     void accumulateSnapshot(const std::uint16_t* samples, bool last) override;
 
 private:
     std::shared_ptr<ColorTable> colors;
-    std::vector<std::uint16_t> validCount;  // pixels: valid samples in the sums
+    std::vector<std::uint16_t> validCount;  // pixels (sized with the other buffers): valid samples in the sums
     std::vector<std::uint8_t> zeroCount;    // pixels: snapshot frames that were 0
 };
 

@@ -5,10 +5,8 @@ namespace qor {
 
 DrawGray::DrawGray(std::shared_ptr<GrayTable> table) : greys(std::move(table)) {}
 
-void DrawGray::colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) {
-    if (greys) {
-        greys->lookup(samples, count, out);
-    }
+LockedTable DrawGray::lockTable() {
+    return greys ? greys->lockEntries() : LockedTable{};
 }
 
 }  // namespace qor

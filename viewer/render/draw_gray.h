@@ -15,7 +15,7 @@ public:
     ~DrawGray() override = default;
 
 protected:
-    void colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) override;
+    LockedTable lockTable() override;
 
 private:
     std::shared_ptr<GrayTable> greys;

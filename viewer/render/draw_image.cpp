@@ -2,11 +2,11 @@
 // deviation, Double-size scaling.
 #include "render/draw_image.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
+#include "render/draw_pass.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qor {
 
@@ -20,9 +20,9 @@ std::uint16_t deviationTenths(float sd) {
     return t >= 65535.0 ? 0xFFFF : static_cast<std::uint16_t>(t);
 }
 
-// Samples per block of draw(): 8192 samples with their picture and sums
-// (80 KiB) stay in the second-level cache.
-constexpr std::size_t kBlock = 8192;
+// Stands in for the samples past the end of a plane shorter than its format.
+constexpr std::size_t kZeroRun = 1024;
+constexpr std::uint16_t kZeros[kZeroRun] = {};
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void DrawImage::setImageFormat(const ImageFormat& format) {
     current.assign(pixels, 0);
     averaged.assign(pixels, 0);
     sum.assign(pixels, 0);
-    scaled.assign(pictureScale >= 2 ? scaledPixels : 0, 0);
+    rowColors.assign(pictureScale >= 2 ? fmt.width : 0, 0);
     rgbaImage.assign(scaledPixels, kOpaqueBlack);
     clear();
 }
@@ -53,7 +53,6 @@ std::uint16_t DrawImage::valueAt(std::uint32_t x, std::uint32_t y) {
 void DrawImage::clear() {
     std::lock_guard lock(mtx);
     std::fill(current.begin(), current.end(), 0);
-    std::fill(scaled.begin(), scaled.end(), 0);
     std::fill(rgbaImage.begin(), rgbaImage.end(), kOpaqueBlack);
     std::fill(sum.begin(), sum.end(), 0);
     std::fill(averaged.begin(), averaged.end(), 0);
@@ -84,24 +83,52 @@ void DrawImage::draw(const ImageData& plane) {
     if (current.empty()) {
         return;  // no format: the mode does not deliver this plane
     }
-    copyPlane(plane, current);
-    if (pictureScale >= 2) {
-        colorizeCurrent();
-        accumulate();
-        return;
+    // Copy, colours and sums (and on the period's last frame the averages)
+    // in one pass over the plane: the stage is memory-bound, and every
+    // further pass would read the plane's buffers again.
+    const bool closing = frameCounter + 1 >= averageFrames;
+    const LockedTable table = lockTable();
+    DrawRun run;
+    run.table = table.entries;
+    run.sum = sum.data();
+    run.validCount = validCounts();
+    run.averaged = closing ? averaged.data() : nullptr;
+    run.frames = static_cast<std::uint32_t>(averageFrames);
+    if (pictureScaled()) {
+        const std::size_t w = fmt.width;
+        for (std::size_t y = 0; y < fmt.height; ++y) {
+            drawSpan(run, plane, y * w, (y + 1) * w, rowColors.data());
+            if (table.entries != nullptr) {
+                expandRow(y);
+            }
+        }
+    } else {
+        run.streamPicture = true;
+        drawSpan(run, plane, 0, current.size(), rgbaImage.data());
     }
-    // Copy, colour and sum one block at a time, so that each block's
-    // samples are still in the cache for the next step: the same result as
-    // three passes over the plane, at the memory traffic of one.
-    const std::size_t n = std::min(current.size(), rgbaImage.size());
-    for (std::size_t begin = 0; begin < n; begin += kBlock) {
-        const std::size_t count = std::min(kBlock, n - begin);
-        colorize(current.data() + begin, count, rgbaImage.data() + begin);
-        sumSamples(begin, begin + count);
-    }
-    if (++frameCounter >= averageFrames) {
-        closePeriod();
-        frameCounter = 0;
+    frameCounter = closing ? 0 : frameCounter + 1;
+}
+
+void DrawImage::drawSpan(DrawRun run, const ImageData& plane, std::size_t begin, std::size_t end,
+                         std::uint32_t* colors) {
+    std::uint32_t* const sums = run.sum;
+    std::uint16_t* const counts = run.validCount;
+    std::uint16_t* const averages = run.averaged;
+    const std::size_t delivered = plane.data.size();
+    for (std::size_t at = begin; at < end; at += run.count) {
+        if (at < delivered) {
+            run.samples = plane.data.data() + at;
+            run.count = std::min(end, delivered) - at;
+        } else {
+            run.samples = kZeros;
+            run.count = std::min(end - at, kZeroRun);
+        }
+        run.current = current.data() + at;
+        run.rgba = colors + (at - begin);
+        run.sum = sums + at;
+        run.validCount = counts != nullptr ? counts + at : nullptr;
+        run.averaged = averages != nullptr ? averages + at : nullptr;
+        drawRun(run);
     }
 }
 
@@ -149,30 +176,6 @@ void DrawImage::recolor() {
     colorizeCurrent();
 }
 
-void DrawImage::accumulate() {
-    sumSamples(0, current.size());
-    if (++frameCounter >= averageFrames) {
-        closePeriod();
-        frameCounter = 0;
-    }
-}
-
-void DrawImage::sumSamples(std::size_t begin, std::size_t end) {
-    const std::uint16_t* v = current.data();
-    std::uint32_t* s = sum.data();
-    for (std::size_t i = begin; i < end; ++i) {
-        s[i] += v[i];
-    }
-}
-
-void DrawImage::closePeriod() {
-    const auto frames = static_cast<std::uint32_t>(averageFrames);
-    for (std::size_t i = 0; i < averaged.size(); ++i) {
-        averaged[i] = static_cast<std::uint16_t>(sum[i] / frames);
-    }
-    std::fill(sum.begin(), sum.end(), 0);
-}
-
 void DrawImage::accumulateSnapshot(const std::uint16_t* samples, bool last) {
     const std::size_t pixels = current.size();
     for (std::size_t i = 0; i < pixels; ++i) {
@@ -203,20 +206,42 @@ void DrawImage::finishSnapshotPixel(std::size_t i, std::uint32_t total, std::uin
     stdImage[i] = deviationTenths(std::sqrt(variance));
 }
 
+bool DrawImage::pictureScaled() const {
+    return pictureScale >= 2 && std::size_t{fmt.width} * fmt.height == current.size();
+}
+
 void DrawImage::colorizeCurrent() {
     if (current.empty()) {
         return;
     }
-    const int w = fmt.width;
-    const int h = fmt.height;
-    if (pictureScale >= 2 && static_cast<std::size_t>(w) * h == current.size()) {
-        const int s = pictureScale;
-        const cv::Mat src(h, w, CV_16UC1, current.data());
-        cv::Mat dst(h * s, w * s, CV_16UC1, scaled.data());
-        cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_NEAREST);
-        colorize(scaled.data(), scaled.size(), rgbaImage.data());
+    const LockedTable table = lockTable();
+    if (table.entries == nullptr) {
+        return;
+    }
+    if (pictureScaled()) {
+        const std::size_t w = fmt.width;
+        for (std::size_t y = 0; y < fmt.height; ++y) {
+            lookupSamples(table.entries, current.data() + y * w, w, rowColors.data());
+            expandRow(y);
+        }
     } else {
-        colorize(current.data(), std::min(current.size(), rgbaImage.size()), rgbaImage.data());
+        lookupSamples(table.entries, current.data(), std::min(current.size(), rgbaImage.size()), rgbaImage.data());
+    }
+}
+
+void DrawImage::expandRow(std::size_t y) {
+    // Nearest-neighbour scaling by a whole factor: picture pixel (X, Y)
+    // shows sample (X / s, Y / s).
+    const std::size_t s = pictureScale;
+    const std::size_t outWidth = rowColors.size() * s;
+    std::uint32_t* const first = rgbaImage.data() + y * s * outWidth;
+    std::uint32_t* out = first;
+    for (const std::uint32_t c : rowColors) {
+        std::fill_n(out, s, c);
+        out += s;
+    }
+    for (std::size_t k = 1; k < s; ++k) {
+        std::memcpy(first + k * outWidth, first, outWidth * sizeof(std::uint32_t));
     }
 }
 

@@ -12,6 +12,8 @@
 // snapshot export) holds mutex() around them.
 #pragma once
 
+#include "render/table_lookup.h"
+
 #include <sorrel/types.h>
 
 #include <cstddef>
@@ -20,6 +22,8 @@
 #include <vector>
 
 namespace qor {
+
+struct DrawRun;
 
 class DrawImage {
 public:
@@ -67,21 +71,20 @@ public:
     std::uint8_t snapshotLength() const { return snapLength; }
 
 protected:
-    // Colours `count` samples into `out` through the renderer's table.
-    virtual void colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) = 0;
-    // Adds the current samples to the running average: sumSamples over the
-    // whole plane, and closePeriod once the averaging length is reached.
-    void accumulate();
-    // Adds current[begin, end) to the running sums.
-    virtual void sumSamples(std::size_t begin, std::size_t end);
-    // Averaged = sums / frames; sums back to 0 for the next period.
-    virtual void closePeriod();
+    // The renderer's lookup table (65536 RGBA entries) under the table's
+    // mutex; no entries when the renderer has no table, which leaves its
+    // picture as it is. Called with the renderer's mutex held (renderer
+    // first, then table).
+    virtual LockedTable lockTable() = 0;
+    // The depth renderer's valid-sample counts (pixels entries): with them
+    // only samples with 0 < v < 0xFFFF are summed and counted, and a pixel
+    // without one averages to 0xFFFF. Null (the default): every sample.
+    virtual std::uint16_t* validCounts() { return nullptr; }
     // Adds one snapshot frame (`samples`: the stored frame of this count,
     // pixels samples); `last` finishes mean and deviation.
     virtual void accumulateSnapshot(const std::uint16_t* samples, bool last);
 
-    // Colours the current samples into the picture, through the scaled
-    // samples when the scale is 2.
+    // Colours the current samples into the picture, at the picture's scale.
     void colorizeCurrent();
     // Copies a plane's samples into `dst` (sized to the format); a plane
     // shorter than the format leaves the rest 0.
@@ -98,7 +101,7 @@ protected:
     std::uint16_t scaleValue = 1;         // requested by setScale
     std::uint16_t pictureScale = 1;       // the buffers are sized for this one
     std::vector<std::uint16_t> current;   // pixels
-    std::vector<std::uint16_t> scaled;    // pixels x scale^2, only when scale >= 2
+    std::vector<std::uint32_t> rowColors; // width, only when scale >= 2: one row's colours before scaling
     std::vector<std::uint32_t> rgbaImage; // pixels x scale^2
     std::vector<std::uint32_t> sum;       // pixels
     std::vector<std::uint16_t> averaged;  // pixels
@@ -107,6 +110,19 @@ protected:
     std::uint8_t snapLength = 1;
     std::vector<std::vector<std::uint16_t>> snapFrames;  // snapLength x pixels
     std::vector<std::uint16_t> stdImage;                 // pixels
+
+private:
+    // Whether the picture is the samples scaled up: scale >= 2 and rows
+    // that fill the plane. Otherwise the picture's first pixels words are
+    // the samples' colours one to one.
+    bool pictureScaled() const;
+    // One pass of `run` (copy, colours, sums, averages) over current-sample
+    // positions [begin, end): the plane's samples, and zeros past its end.
+    // The colours of position p go to colors[p - begin].
+    void drawSpan(DrawRun run, const ImageData& plane, std::size_t begin, std::size_t end, std::uint32_t* colors);
+    // Writes the colours of sample row y (rowColors) into the picture,
+    // each pixel scale x scale times.
+    void expandRow(std::size_t y);
 };
 
 }  // namespace qor

@@ -53,7 +53,9 @@ void DrawPcd::recolor() {
     colorizePoints();
 }
 
-void DrawPcd::colorize(const std::uint16_t*, std::size_t, std::uint32_t*) {}
+LockedTable DrawPcd::lockTable() {
+    return {};
+}
 
 void DrawPcd::drawPoints(const PcdData& pcd) {
     InterleaveSettings settings;

@@ -82,8 +82,8 @@ public:
     void projectPoints(const std::vector<Point3d>& points, bool force, std::vector<ProjectedPoint>& out);
 
 protected:
-    // No image samples: the points are coloured by recolor().
-    void colorize(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) override;
+    // No table for an image picture: the points are coloured by recolor().
+    LockedTable lockTable() override;
 
 private:
     // Colours `points` into `colored`; caller holds the mutex.

@@ -2,7 +2,6 @@
 #include "render/gray_table.h"
 
 #include "common/log.h"
-#include "render/table_lookup.h"
 
 #include <cmath>
 
@@ -76,6 +75,10 @@ void GrayTable::lookup(const std::uint16_t* samples, std::size_t count, std::uin
 std::uint32_t GrayTable::lookup(std::uint16_t sample) const {
     std::lock_guard lock(mtx);
     return combined[sample];
+}
+
+LockedTable GrayTable::lockEntries() const {
+    return LockedTable{std::unique_lock(mtx), combined.data()};
 }
 
 }  // namespace qor

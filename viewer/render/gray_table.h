@@ -8,6 +8,8 @@
 // may call it while holding its own mutex, never the other way round.
 #pragma once
 
+#include "render/table_lookup.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -31,6 +33,9 @@ public:
     // out[i] = the RGBA grey of samples[i] (bytes R, G, B, A in memory).
     void lookup(const std::uint16_t* samples, std::size_t count, std::uint32_t* out) const;
     std::uint32_t lookup(std::uint16_t sample) const;
+    // The folded entries (gain, curve and grey in one), under the table's
+    // mutex while the view lives.
+    LockedTable lockEntries() const;
 
 private:
     mutable std::mutex mtx;
