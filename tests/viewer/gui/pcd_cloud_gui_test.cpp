@@ -56,13 +56,18 @@ TEST(PcdCloudGui, TheWholeSampleCloudDraws) {
 
     const PcdCamera top = viewCamera(info, kViewTop);
     CloudMatch m;
+    Screenshot shot;
     const bool drawn = waitFor(
         [&] {
-            m = compareCloud(x.screenshot(), top, points);
+            shot = x.screenshot();
+            m = compareCloud(shot, top, points);
             return m.expected > 0 && m.matched >= m.expected * 9 / 10;
         },
         60s);
     EXPECT_TRUE(drawn) << m.matched << " of " << m.expected << " pixels";
+    if (!drawn) {
+        shot.savePpm("PcdCloudGui.ppm");
+    }
     EXPECT_LT(m.stray, m.expected / 100) << "coloured pixels where no dot is";
 
     ASSERT_TRUE(x.closeWindow(x.findWindow("HALDEN ToF Viewer")));

@@ -20,6 +20,8 @@ struct Screenshot {
     std::vector<std::uint32_t> rgb;  // 0xRRGGBB
 
     std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+    // Writes the picture as a binary PPM file (for a look at a failure).
+    bool savePpm(const std::filesystem::path& file) const;
 };
 
 class XSession {
