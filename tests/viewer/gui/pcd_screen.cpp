@@ -94,11 +94,11 @@ CloudMatch compareCloud(const Screenshot& shot, const PcdCamera& cam, const std:
             }
         }
     }
-    // Dear ImGui draws the dots anti-aliased: their rims blend with what
-    // lies below and a pixel's coverage depends on how the rasteriser
-    // rounds. A pixel therefore matches when it shows the colour expected
-    // at itself or at one of its eight neighbours, and a coloured pixel is
-    // stray only when no dot covers it or a neighbour.
+    // A dot of radius 1 is a polygon of a few pixels whose coverage depends
+    // on how the rasteriser rounds its edges. A pixel therefore matches when
+    // it shows the colour expected at itself or at one of its eight
+    // neighbours, and a coloured pixel is stray only when no dot covers it
+    // or a neighbour.
     const auto at = [&](int x, int y) -> const Nearest* {
         if (x < r.x0 || y < r.y0 || x >= r.x1 || y >= r.y1) {
             return nullptr;

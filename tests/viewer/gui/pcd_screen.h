@@ -36,7 +36,8 @@ bool pointsAt(const Screenshot& shot, const PcdCamera& cam, const std::vector<Kn
 // A whole cloud on the screen. Each pixel of the view that a dot of radius
 // 1 around a projected point covers should show the colour of the nearest
 // such point (the dots are drawn far to near), give or take one pixel for
-// the dots' anti-aliased rims; `expected` counts those pixels, `matched`
+// how the rasteriser rounds the dots' small polygons; `expected` counts
+// those pixels, `matched`
 // the ones that do, and `stray` the coloured pixels of the view that no dot
 // covers, nor a dot next to them.
 struct CloudMatch {
