@@ -181,14 +181,12 @@ TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
     // buttons show at y 320. Each opening moves the "Snapshot Setting"
     // header down (to y 287, 355, then 378): the test waits for it there
     // before the next click.
-    constexpr std::uint32_t kHeader = 0x1E3857;
-    const auto headerAt = [&](int y) { return waitFor([&] { return x.screenshot().at(250, y) == kHeader; }, 30s); };
     ASSERT_TRUE(x.click(100, 178));
-    ASSERT_TRUE(headerAt(287)) << "View Setting did not open";
+    ASSERT_TRUE(headerAt(x, 287)) << "View Setting did not open";
     ASSERT_TRUE(x.click(60, 249));
-    ASSERT_TRUE(headerAt(355)) << "Point Cloud did not open";
+    ASSERT_TRUE(headerAt(x, 355)) << "Point Cloud did not open";
     ASSERT_TRUE(x.click(80, 300));
-    ASSERT_TRUE(headerAt(378)) << "View Point did not open";
+    ASSERT_TRUE(headerAt(x, 378)) << "View Point did not open";
 
     struct Button {
         int x;

@@ -136,12 +136,10 @@ TEST_F(RawWindowGui, ShowsThePlanesAndOnlyHidesOnClose) {
     // Image" at y 232, which opens the button at y 275; each opening moves
     // the "Snapshot Setting" header down (to y 287, then 332): the test
     // waits for it there before the next click.
-    constexpr std::uint32_t kHeader = 0x1E3857;
-    const auto headerAt = [&](int y) { return waitFor([&] { return x.screenshot().at(250, y) == kHeader; }, 30s); };
     ASSERT_TRUE(x.click(100, 178));
-    ASSERT_TRUE(headerAt(287)) << "View Setting did not open";
+    ASSERT_TRUE(headerAt(x, 287)) << "View Setting did not open";
     ASSERT_TRUE(x.click(60, 232));
-    ASSERT_TRUE(headerAt(332)) << "View Image did not open";
+    ASSERT_TRUE(headerAt(x, 332)) << "View Image did not open";
     ASSERT_TRUE(x.click(94, 275));
     EXPECT_TRUE(waitFor([&] { return x.windowVisible(kRawTitle); }, 30s));
     const XSession::Geometry shown = x.windowGeometry(kRawTitle);
