@@ -102,7 +102,8 @@ TEST_F(RawWindowGui, ShowsThePlanesAndOnlyHidesOnClose) {
     ASSERT_TRUE(waitFor([&] { return (g = x.windowGeometry(kRawTitle)).found; }, 60s));
     EXPECT_EQ(g.width, 2 * kW);
     EXPECT_EQ(g.height, 2 * kH);
-    EXPECT_TRUE(x.windowVisible(kRawTitle));
+    // Created, then shown: the two can be a frame apart.
+    EXPECT_TRUE(waitFor([&] { return x.windowVisible(kRawTitle); }, 30s));
 
     double match = 0;
     EXPECT_TRUE(waitFor([&] { return (match = mosaicMatch(x.screenshot(), g.x, g.y)) > 0.95; }, 60s))
