@@ -9,6 +9,7 @@
 // application) that read and edit the public state groups below.
 #pragma once
 
+#include "app/panel_state.h"
 #include "app/raw_window_port.h"
 #include "app/renderer_set.h"
 #include "app/viewer_state.h"
@@ -130,6 +131,44 @@ public:
     // The content of "Cursor position value".
     void drawCursorMonitor();
 
+    // --- processing, view and snapshot panels, "Other" (panel_*.cpp) -------
+    // The sections of the control window below "Device Control", once per
+    // frame; they draw the state and call the operations below.
+    void drawFilterPanel();
+    void drawPostProcess();
+    void drawViewSetting();
+    void drawSnapShotLbl();
+    // What their controls do. Stage events go out only while a device is
+    // open; openDevice pushes what was changed before.
+    void setFilterEnable(PostFilter filter, bool enable);
+    void setFilterKsize(PostFilter filter, std::uint8_t ksize);  // 3 or 5
+    void setFlyingPixelThreshold(int threshold);                 // clamped to 0-8000
+    void setDistortionEnable(bool enable);
+    void setPcdCoord(int coord);                                 // 0 camera, 1 world origin
+    void setOriginOffset(std::size_t axis, int mm);              // clamped to int16
+    void setRotation(std::size_t axis, float radians);           // clamped to +-pi
+    void setDepthColorMin(int mm);                               // within its control's bounds
+    void setDepthColorMax(int mm);
+    void setGrayTone(float gain, float gamma);                   // 0.1-50.0, 0.1-5.0
+    void selectViewImage(std::uint16_t index);
+    void setAuxLines(bool enable);
+    void setGridInterval(int mm);                                // 100-10000
+    // Grayscale(IR) points need an IR plane (not DepthOnly, not RawOnly).
+    bool pointColorIrAllowed() const;
+    void setPointColor(int color);                               // 0 depth, 1 Grayscale(IR)
+    void selectViewPoint(int preset);                            // PcdViewType
+    void setInterleave(bool enable, int distanceMm, std::uint8_t step);
+    void setSizeMode(SizeMode mode);                             // ignored while size-locked
+    // The RAW window was closed by the user and the mode has RAW planes.
+    bool rawWindowShowable() const;
+    void showRawWindow();
+    void takeSnapshot();
+    // Exports the finished snapshot; the SnapshotSaver result (0 saved).
+    int saveSnapshot();
+    // "Reload" and "Hide"/"Show" of the "Other" window.
+    void reloadConfig();
+    void toggleControlPanel();
+
     // --- state -------------------------------------------------------------------
     WindowState window;
     DeviceState device;
@@ -142,6 +181,7 @@ public:
     Notice notice;
     RendererSet render;
     std::unique_ptr<RawWindowPort> rawWindow;  // null without a window
+    PanelState panel;
 
 private:
     bool addStages(DevicePipeline& pipeline, StageIds& ids);
@@ -157,6 +197,10 @@ private:
     void refreshModeSettings(const ModeInfo& current, bool playback);
     // GLFW window size and Dear ImGui font scale of the layout (with a window).
     void applyWindowSize();
+    // notifyStage while a device is open; nothing otherwise.
+    void notifyOpenStage(StageSlot stage, unsigned char code, void* payload);
+    // After a colour-table change while paused: the held samples coloured again.
+    void recolorPaused(bool depthTable);
 
 
     PipelineFactory factory;

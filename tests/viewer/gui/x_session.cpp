@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -27,19 +28,51 @@ std::vector<char*> cArgs(std::vector<std::string>& args) {
     return out;
 }
 
-int runAndWait(std::vector<std::string> args, const std::string& displayName) {
+// Runs `args` on the display; its standard output goes to `output` when
+// given. The exit status, or -1.
+int runAndWait(std::vector<std::string> args, const std::string& displayName, std::string* output = nullptr) {
+    int fds[2] = {-1, -1};
+    if (output != nullptr && ::pipe(fds) != 0) {
+        return -1;
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (output != nullptr) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+        }
         ::setenv("DISPLAY", displayName.c_str(), 1);
         auto argv = cArgs(args);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
+    }
+    if (output != nullptr) {
+        ::close(fds[1]);
+        char buf[256];
+        while (true) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            output->append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Move first and let the program see the pointer settle before pressing:
+// Dear ImGui acts on the item under a pointer it has already seen, and
+// sees a press and its release only in different frames (a frame can take
+// a few hundred milliseconds in a sanitizer build).
+constexpr auto kFrameGap = std::chrono::milliseconds(400);
 
 }  // namespace
 
@@ -92,6 +125,20 @@ XSession::~XSession() {
         while (::waitpid(server, &status, 0) < 0 && errno == EINTR) {
         }
     }
+}
+
+bool Screenshot::savePpm(const std::filesystem::path& file) const {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr) {
+        return false;
+    }
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    for (const std::uint32_t p : rgb) {
+        const unsigned char bytes[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                        static_cast<unsigned char>(p)};
+        std::fwrite(bytes, 1, 3, f);
+    }
+    return std::fclose(f) == 0;
 }
 
 Screenshot XSession::screenshot() {
@@ -158,23 +205,56 @@ bool XSession::closeWindow(unsigned long window) {
     return sent;
 }
 
-bool XSession::click(int x, int y) {
-    // Move first and let the program see the pointer settle before pressing:
-    // Dear ImGui acts on the item under a pointer it has already seen, and
-    // sees a press and its release only in different frames (a frame can
-    // take a few hundred milliseconds in a sanitizer build).
-    constexpr auto kFrameGap = std::chrono::milliseconds(400);
-    if (runAndWait({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}, displayName) != 0) {
-        return false;
-    }
+bool XSession::click(int x, int y) { return mouseMove(x, y) && mouseDown(1) && mouseUp(1); }
+
+bool XSession::mouseMove(int x, int y) {
+    const bool moved = xdotool({"mousemove", std::to_string(x), std::to_string(y)}).ok;
     std::this_thread::sleep_for(kFrameGap);
-    if (runAndWait({"xdotool", "mousedown", "1"}, displayName) != 0) {
-        return false;
-    }
+    return moved;
+}
+
+bool XSession::mouseDown(int button) {
+    const bool pressed = xdotool({"mousedown", std::to_string(button)}).ok;
     std::this_thread::sleep_for(kFrameGap);
-    const bool released = runAndWait({"xdotool", "mouseup", "1"}, displayName) == 0;
+    return pressed;
+}
+
+bool XSession::mouseUp(int button) {
+    const bool released = xdotool({"mouseup", std::to_string(button)}).ok;
     std::this_thread::sleep_for(kFrameGap);
     return released;
+}
+
+bool XSession::clickButton(int button) {
+    // A wheel notch is a press and release of its button; GLFW reports it
+    // as one scroll step at the press.
+    return mouseDown(button) && mouseUp(button);
+}
+
+XSession::Output XSession::xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Output out;
+    out.ok = runAndWait(argv, displayName, &out.text) == 0;
+    return out;
+}
+
+XSession::Geometry XSession::windowGeometry(const std::string& title) {
+    // "Window 4194306\n  Position: 0,0 (screen: 0)\n  Geometry: 640x480\n"
+    Geometry g;
+    const Output out = xdotool({"search", "--name", "^" + title + "$", "getwindowgeometry"});
+    const auto position = out.text.find("Position: ");
+    const auto size = out.text.find("Geometry: ");
+    if (!out.ok || position == std::string::npos || size == std::string::npos) {
+        return g;
+    }
+    g.found = std::sscanf(out.text.c_str() + position, "Position: %d,%d", &g.x, &g.y) == 2 &&
+              std::sscanf(out.text.c_str() + size, "Geometry: %dx%d", &g.width, &g.height) == 2;
+    return g;
+}
+
+bool XSession::windowVisible(const std::string& title) {
+    return xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).ok;
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,

@@ -1,6 +1,7 @@
 // A virtual X server for one test, and what a user does on it: start a
-// program, look at the screen, click, and close a window the way a window
-// manager does (WM_DELETE_WINDOW).
+// program, look at the screen, click, drag, turn the wheel, find windows
+// and their geometry, and close a window the way a window manager does
+// (WM_DELETE_WINDOW).
 #pragma once
 
 #include <chrono>
@@ -19,6 +20,8 @@ struct Screenshot {
     std::vector<std::uint32_t> rgb;  // 0xRRGGBB
 
     std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+    // Writes the picture as a binary PPM file (for a look at a failure).
+    bool savePpm(const std::filesystem::path& file) const;
 };
 
 class XSession {
@@ -39,6 +42,32 @@ public:
     bool closeWindow(unsigned long window);
     // Moves the pointer to (x, y) and clicks the left button (xdotool).
     bool click(int x, int y);
+    // Single pointer actions (xdotool), each followed by a pause long enough
+    // for the program to draw a frame that sees it. Buttons: 1 left,
+    // 2 middle, 3 right, 4 wheel away from the user, 5 towards.
+    bool mouseMove(int x, int y);
+    bool mouseDown(int button);
+    bool mouseUp(int button);
+    bool clickButton(int button);
+
+    // What `xdotool args...` printed, and whether it succeeded.
+    struct Output {
+        bool ok = false;
+        std::string text;
+    };
+    Output xdotool(const std::vector<std::string>& args);
+
+    // Geometry of the first window named `title` as xdotool reports it.
+    struct Geometry {
+        bool found = false;
+        int x = 0;  // position on the screen
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    Geometry windowGeometry(const std::string& title);
+    // Whether a window named `title` is mapped (shown).
+    bool windowVisible(const std::string& title);
 
 private:
     pid_t server = -1;
