@@ -142,18 +142,23 @@ bool Screenshot::savePpm(const std::filesystem::path& file) const {
 }
 
 Screenshot XSession::screenshot() {
+    XWindowAttributes attr;
+    XGetWindowAttributes(dpy(display), DefaultRootWindow(dpy(display)), &attr);
+    return screenshot(0, 0, attr.width, attr.height);
+}
+
+Screenshot XSession::screenshot(int x0, int y0, int width, int height) {
     Screenshot shot;
     Display* d = dpy(display);
-    const Window root = DefaultRootWindow(d);
-    XWindowAttributes attr;
-    XGetWindowAttributes(d, root, &attr);
-    XImage* image = XGetImage(d, root, 0, 0, static_cast<unsigned>(attr.width), static_cast<unsigned>(attr.height),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) {
         return shot;
     }
-    shot.width = attr.width;
-    shot.height = attr.height;
+    shot.x0 = x0;
+    shot.y0 = y0;
+    shot.width = width;
+    shot.height = height;
     shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height);
     for (int y = 0; y < shot.height; ++y) {
         for (int x = 0; x < shot.width; ++x) {

@@ -13,13 +13,16 @@
 
 namespace qor::viewer::test {
 
-// RGB pixels of the whole screen, row by row.
+// RGB pixels of the whole screen, or of a part of it, row by row.
 struct Screenshot {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+    int x0 = 0;  // screen position of the first pixel (a part of the screen)
+    int y0 = 0;
 
-    std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+    // The pixel at screen position (x, y).
+    std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y - y0) * width + (x - x0)]; }
     // Writes the picture as a binary PPM file (for a look at a failure).
     bool savePpm(const std::filesystem::path& file) const;
 };
@@ -36,6 +39,9 @@ public:
     const std::string& name() const { return displayName; }
 
     Screenshot screenshot();
+    // The width x height pixels from screen position (x0, y0): much quicker
+    // than the whole of a large screen.
+    Screenshot screenshot(int x0, int y0, int width, int height);
     // The top-level window titled `title`, or 0.
     unsigned long findWindow(const std::string& title);
     // Asks the window to close, as a window manager's close button does.
