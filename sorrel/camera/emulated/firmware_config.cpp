@@ -1,4 +1,4 @@
-#include <sorrel_emulator/firmware_config.h>
+#include "camera/emulated/firmware_config.h"
 
 namespace qor::emu {
 
