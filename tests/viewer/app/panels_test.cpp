@@ -24,8 +24,8 @@ protected:
 };
 
 // Control window, Default size: the combo at y 31-49 with its list below,
-// "Reload" / "Close Device" at y 54-72, "Start Capture" under the opened
-// "Device Control" header at y 100-118.
+// "Reload" / "Close Device" at y 54-72; "Start Capture" in the "Control"
+// node of the opened "Device Control" header.
 TEST_F(PanelsTest, ComboOpensPlaybackAndStartButtonStarts) {
     pipelines.setupCamera = [](ScriptedPipeline& p) { p.devices.clear(); };
     start();
@@ -37,15 +37,16 @@ TEST_F(PanelsTest, ComboOpensPlaybackAndStartButtonStarts) {
     EXPECT_EQ(playback->count("wakeupPl 0"), 1);
     EXPECT_EQ(app->device.selection, 1);
 
-    draw();
-    click(60, 109);
+    const ImGuiID captureButton = ImGuiHeadless::itemId("Control", {"Control", "Start Capture"});
+    ASSERT_TRUE(gui.clickItem(captureButton, [this] { app->drawWindows(); }));
     EXPECT_EQ(playback->count("startCapture"), 1);
     EXPECT_TRUE(app->status.playing);
     draw();
     EXPECT_TRUE(windowShown("Depth Image###Image0"));
     EXPECT_TRUE(windowShown("IR Image###Image1"));
 
-    click(60, 109);  // now "Stop Capture"
+    ASSERT_TRUE(gui.clickItem(ImGuiHeadless::itemId("Control", {"Control", "Stop Capture"}),
+                              [this] { app->drawWindows(); }));
     EXPECT_EQ(playback->count("stopCapture"), 1);
     click(60, 63);   // "Close Device"
     EXPECT_FALSE(app->device.opened);

@@ -158,12 +158,17 @@ bool XSession::closeWindow(unsigned long window) {
     return sent;
 }
 
+namespace {
+
+// Move first and let the program see the pointer settle before pressing:
+// Dear ImGui acts on the item under a pointer it has already seen, and
+// sees a press and its release only in different frames (a frame can take
+// a few hundred milliseconds in a sanitizer build).
+constexpr auto kFrameGap = std::chrono::milliseconds(400);
+
+}  // namespace
+
 bool XSession::click(int x, int y) {
-    // Move first and let the program see the pointer settle before pressing:
-    // Dear ImGui acts on the item under a pointer it has already seen, and
-    // sees a press and its release only in different frames (a frame can
-    // take a few hundred milliseconds in a sanitizer build).
-    constexpr auto kFrameGap = std::chrono::milliseconds(400);
     if (runAndWait({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}, displayName) != 0) {
         return false;
     }
@@ -173,6 +178,24 @@ bool XSession::click(int x, int y) {
     }
     std::this_thread::sleep_for(kFrameGap);
     const bool released = runAndWait({"xdotool", "mouseup", "1"}, displayName) == 0;
+    std::this_thread::sleep_for(kFrameGap);
+    return released;
+}
+
+bool XSession::type(const std::string& text) {
+    // Characters reach Dear ImGui through a queue: they may come quickly.
+    const bool typed = runAndWait({"xdotool", "type", "--delay", "50", text}, displayName) == 0;
+    std::this_thread::sleep_for(kFrameGap);
+    return typed;
+}
+
+bool XSession::key(const std::string& name) {
+    // A key is seen only while it is down at the start of a frame.
+    if (runAndWait({"xdotool", "keydown", name}, displayName) != 0) {
+        return false;
+    }
+    std::this_thread::sleep_for(kFrameGap);
+    const bool released = runAndWait({"xdotool", "keyup", name}, displayName) == 0;
     std::this_thread::sleep_for(kFrameGap);
     return released;
 }

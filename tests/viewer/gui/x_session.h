@@ -39,6 +39,10 @@ public:
     bool closeWindow(unsigned long window);
     // Moves the pointer to (x, y) and clicks the left button (xdotool).
     bool click(int x, int y);
+    // Types `text` into the window under the pointer (xdotool type).
+    bool type(const std::string& text);
+    // Presses and releases key `name` (an X key name: "Return", "BackSpace").
+    bool key(const std::string& name);
 
 private:
     pid_t server = -1;
