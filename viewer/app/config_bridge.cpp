@@ -22,6 +22,11 @@ void ViewerApp::applyConfig() {
     auto& p = processing;
     p.distortionEnable = c.distortion;
     p.pcdCoord = c.pcd_coord;
+    // The point-cloud view's lines follow the coordinates (rays for the
+    // camera origin, the floor grid for the world origin).
+    if (view.auxStyle != kLinesWideGrid) {
+        view.auxStyle = p.pcdCoord == 1 ? kLinesGrid : kLinesRays;
+    }
     for (std::size_t i = 0; i < 3; ++i) {
         p.offset[i] = c.offset[i];
         p.rotation[i] = static_cast<float>(static_cast<double>(c.rotation[i]) * std::numbers::pi / 180.0);

@@ -1,6 +1,5 @@
 // What the device control panels edit besides the device's own records
-// (ModeState, PathState): the texts of the record length and jump fields,
-// and which directory field the shared directory browser answers.
+// (ModeState, PathState): the texts of the record length and jump fields.
 #pragma once
 
 #include <array>
@@ -9,15 +8,11 @@
 
 namespace qor::viewer {
 
-// The fields that open the shared directory browser.
-enum class DirectoryOwner : int { None = 0, Record = 1, Playback = 2, Snapshot = 3 };
-
 struct DeviceControlState {
     std::array<char, 11> recordLength{'1'};  // seconds, decimal, at most 10 digits
     std::array<char, 9> jumpHours{'0'};      // decimal, at most 8 digits
     std::array<char, 9> jumpMinutes{'0'};    // 0-59, at most 2 digits
     std::array<char, 9> jumpSeconds{'0'};    // 0-59, at most 2 digits
-    DirectoryOwner directoryOwner = DirectoryOwner::None;
 };
 
 // Replaces the text of a field buffer, cut to what fits before its NUL.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace qor::viewer {
@@ -272,6 +273,11 @@ void ViewerApp::setDepthColorRange(RangeU16 range) {
     view.colorMax = range.max;
     view.minBounds = {range.min, range.max - 8};
     view.maxBounds = {range.min + 8, range.max};
+    char text[16];
+    std::snprintf(text, sizeof text, "%u mm", static_cast<unsigned>(range.min));
+    panel.rangeMinText = text;
+    std::snprintf(text, sizeof text, "%5u mm", static_cast<unsigned>(range.max));
+    panel.rangeMaxText = text;
     rebuildColorBar();
 }
 
@@ -279,8 +285,11 @@ void ViewerApp::rebuildColorBar() {
     // The bar spans the control panel's widgets; its width does not depend
     // on whether the panel is hidden.
     const int s = window.layout.scale;
+    panel.colorBarWidth = 300 * s - 33;
+    panel.colorBarHeight = 20 * s;
     render.setDepthRange({static_cast<std::uint16_t>(view.colorMin), static_cast<std::uint16_t>(view.colorMax)},
-                         view.modeRange, 300 * s - 33, 20 * s, view.colorBar);
+                         view.modeRange, panel.colorBarWidth, panel.colorBarHeight, view.colorBar);
+    panel.colorBarChanged = true;
 }
 
 void ViewerApp::sendOriginTransform() {

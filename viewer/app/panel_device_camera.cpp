@@ -172,7 +172,7 @@ void ViewerApp::drawLightTimes(const DeviceControlLayout& m) {
 
 void ViewerApp::drawRecord(const DeviceControlLayout& m) {
     ImGui::BeginDisabled(status.snapshotMode);
-    if (auto dir = browseDirectory("##Record Directory", paths.record, DirectoryOwner::Record, status.recording)) {
+    if (auto dir = drawDirectoryField("##Record Directory", paths.record, BrowseOwner::Record, status.recording)) {
         paths.record = *dir;
     }
     ImGui::BeginDisabled(status.recording);

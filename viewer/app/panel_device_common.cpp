@@ -53,28 +53,14 @@ void ViewerApp::drawInformation() {
     ImGui::EndTable();
 }
 
-std::optional<std::filesystem::path> ViewerApp::browseDirectory(const char* label, const std::filesystem::path& field,
-                                                                DirectoryOwner owner, bool disabled) {
-    const DeviceControlLayout m = deviceControlLayout(window.layout);
-    FileBrowser& browser = window.directoryBrowser;
-    ImGui::PushID(label);
-    ImGui::BeginDisabled(disabled);
-    if (styledButton("Directory", ImVec2(m.directoryButton, 0))) {
-        openDirectoryBrowser(browser, control.directoryOwner, owner, field);
-    }
-    ImGui::EndDisabled();
-    ImGui::PopID();
-    std::optional<std::filesystem::path> chosen = takeDirectoryChoice(browser, control.directoryOwner, owner);
-
-    // Read-only: a directory changes only through the browser or the
-    // configuration. A choice shows from the next frame, once its owner
-    // took it.
+std::optional<std::filesystem::path> ViewerApp::drawDirectoryField(const char* label, const std::filesystem::path& field,
+                                                                BrowseOwner owner, bool disabled) {
+    // The field shows the path; a choice shows from the next frame, once
+    // its owner took it.
     std::string text = field.string();
-    ImGui::SameLine();
-    ImGui::SetNextItemWidth(m.directoryField);
-    ImGui::InputTextWithHint(label, "(Enter target path)", text.data(), text.size() + 1,
-                             ImGuiInputTextFlags_ReadOnly);
-    return chosen;
+    return viewer::browseDirectory("drawDirectoryField", label, window.directoryBrowser, window.directoryOwner, owner,
+                                   text, static_cast<float>(window.layout.scale),
+                                   deviceControlLayout(window.layout).directoryField, disabled);
 }
 
 }  // namespace qor::viewer

@@ -15,7 +15,7 @@ namespace qor::viewer {
 void ViewerApp::drawDevCtrlPlay() {
     const DeviceControlLayout m = deviceControlLayout(window.layout);
     if (drawControlNode("Target Path")) {
-        if (auto dir = browseDirectory("##Playback Directory", paths.playback, DirectoryOwner::Playback,
+        if (auto dir = drawDirectoryField("##Playback Directory", paths.playback, BrowseOwner::Playback,
                                        status.playing)) {
             choosePlayTarget(*dir);
         }

@@ -1,6 +1,6 @@
 // The viewer's windows inside the main window: the control window's target
-// and capture sections, the image windows, the status window and the
-// notice. They draw the state and call ViewerApp's operations.
+// and capture sections (the sections below them are panel_*.cpp), the image
+// windows, the status window and the notice. They draw the state and call ViewerApp's operations.
 #include "app/viewer_app.h"
 
 #include "app/widgets.h"
@@ -13,11 +13,6 @@ namespace qor::viewer {
 namespace {
 
 ImVec2 toImVec(const Vec2& v) { return {v.x, v.y}; }
-
-void placeNextWindow(const Rect& r) {
-    ImGui::SetNextWindowPos(toImVec(r.pos));
-    ImGui::SetNextWindowSize(toImVec(r.size));
-}
 
 }  // namespace
 
@@ -39,6 +34,10 @@ void ViewerApp::drawControlWindow() {
     if (ImGui::Begin("Control", nullptr, kFixedWindowFlags)) {
         drawTargetDevice();
         drawDeviceControl();
+        drawFilterPanel();
+        drawPostProcess();
+        drawViewSetting();
+        drawSnapShotLbl();
     }
     ImGui::End();
 }
@@ -138,13 +137,6 @@ void ViewerApp::drawCursorWindow() {
     placeNextWindow(window.layout.cursor);
     if (ImGui::Begin("Cursor position value", nullptr, kFixedWindowFlags)) {
         drawCursorMonitor();
-    }
-    ImGui::End();
-}
-
-void ViewerApp::drawOtherWindow() {
-    placeNextWindow(window.layout.other);
-    if (ImGui::Begin("Other", nullptr, kFixedWindowFlags)) {
     }
     ImGui::End();
 }

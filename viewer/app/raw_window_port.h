@@ -22,6 +22,11 @@ public:
     virtual void clear() = 0;
     // Destroys the window (device closed).
     virtual void close() = 0;
+    // The window exists but the user closed it (its title-bar button only
+    // hides it).
+    virtual bool hidden() const = 0;
+    // Shows a window the user closed again, with the current pictures.
+    virtual void show() = 0;
 };
 
 }  // namespace qor::viewer

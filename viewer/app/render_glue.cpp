@@ -44,6 +44,11 @@ public:
         glfwMakeContextCurrent(mainWindow);
     }
     void close() override { raw.closeWindow(); }
+    bool hidden() const override { return raw.hasWindow() && raw.isHidden(); }
+    void show() override {
+        raw.showWindow();
+        glfwMakeContextCurrent(mainWindow);
+    }
 
 private:
     DisplayRaw raw;

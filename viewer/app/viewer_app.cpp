@@ -100,6 +100,13 @@ Result ViewerApp::notifyStage(StageSlot stage, unsigned char code, void* payload
     return pl != nullptr ? pl->notifyEvent(currentIds()[stage], code, payload) : InvalidState;
 }
 
+void ViewerApp::notifyOpenStage(StageSlot stage, unsigned char code, void* payload) {
+    // Results are not checked: the stages log their own errors.
+    if (device.opened) {
+        notifyStage(stage, code, payload);
+    }
+}
+
 void ViewerApp::showNotice(NoticeKind kind, std::string_view text) {
     notice = makeNotice(kind, text, window.layout.scale, window.layout.mainWidth, window.layout.mainHeight);
 }
@@ -110,6 +117,11 @@ void ViewerApp::setRecordStatus(RecordStatus recordStatus) {
     }
     status.record = recordStatus;
     applyRecordStatus(recordStatus, status.device, status.recording, locks);
+    // The configuration buttons stay locked while the control panel is hidden.
+    if (window.panelHidden) {
+        locks.save = true;
+        locks.reload = true;
+    }
 }
 
 void ViewerApp::stopRecord() {
@@ -124,8 +136,9 @@ void ViewerApp::exitSnapshot() {
     status.snapshotMode = false;
     locks.exitSnapshot = true;
     locks.saveSnapshot = true;
-    locks.save = status.recording;
-    locks.reload = isActive(status.device);
+    // The configuration buttons stay locked while the control panel is hidden.
+    locks.save = status.recording || window.panelHidden;
+    locks.reload = isActive(status.device) || window.panelHidden;
 }
 
 void ViewerApp::updateLayout() {

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/device_control_state.h"
-#include "app/directory_field.h"
+#include "app/panel_state.h"
 #include "app/raw_window_port.h"
 #include "app/renderer_set.h"
 #include "app/viewer_state.h"
@@ -145,8 +145,8 @@ public:
     // A directory field: the "Directory" button (opening the shared browser
     // at `field`) and the read-only path. The directory the browser chose
     // for `owner`, once, when it fits the field.
-    std::optional<std::filesystem::path> browseDirectory(const char* label, const std::filesystem::path& field,
-                                                         DirectoryOwner owner, bool disabled);
+    std::optional<std::filesystem::path> drawDirectoryField(const char* label, const std::filesystem::path& field,
+                                                         BrowseOwner owner, bool disabled);
     // Camera: what each control does; refusals show a notice.
     void selectMode(std::size_t line);
     void changeLightTimes(std::uint32_t value);
@@ -170,6 +170,44 @@ public:
     void jumpToEntry();                // "Jump" to hours : minutes : seconds
     void seekProgress(int percent);    // the progress slider moved to `percent`
 
+    // --- processing, view and snapshot panels, "Other" (panel_*.cpp) -------
+    // The sections of the control window below "Device Control", once per
+    // frame; they draw the state and call the operations below.
+    void drawFilterPanel();
+    void drawPostProcess();
+    void drawViewSetting();
+    void drawSnapShotLbl();
+    // What their controls do. Stage events go out only while a device is
+    // open; openDevice pushes what was changed before.
+    void setFilterEnable(PostFilter filter, bool enable);
+    void setFilterKsize(PostFilter filter, std::uint8_t ksize);  // 3 or 5
+    void setFlyingPixelThreshold(int threshold);                 // clamped to 0-8000
+    void setDistortionEnable(bool enable);
+    void setPcdCoord(int coord);                                 // 0 camera, 1 world origin
+    void setOriginOffset(std::size_t axis, int mm);              // clamped to int16
+    void setRotation(std::size_t axis, float radians);           // clamped to +-pi
+    void setDepthColorMin(int mm);                               // within its control's bounds
+    void setDepthColorMax(int mm);
+    void setGrayTone(float gain, float gamma);                   // 0.1-50.0, 0.1-5.0
+    void selectViewImage(std::uint16_t index);
+    void setAuxLines(bool enable);
+    void setGridInterval(int mm);                                // 100-10000
+    // Grayscale(IR) points need an IR plane (not DepthOnly, not RawOnly).
+    bool pointColorIrAllowed() const;
+    void setPointColor(int color);                               // 0 depth, 1 Grayscale(IR)
+    void selectViewPoint(int preset);                            // PcdViewType
+    void setInterleave(bool enable, int distanceMm, std::uint8_t step);
+    void setSizeMode(SizeMode mode);                             // ignored while size-locked
+    // The RAW window was closed by the user and the mode has RAW planes.
+    bool rawWindowShowable() const;
+    void showRawWindow();
+    void takeSnapshot();
+    // Exports the finished snapshot; the SnapshotSaver result (0 saved).
+    int saveSnapshot();
+    // "Reload" and "Hide"/"Show" of the "Other" window.
+    void reloadConfig();
+    void toggleControlPanel();
+
     // --- state -------------------------------------------------------------------
     WindowState window;
     DeviceState device;
@@ -183,6 +221,7 @@ public:
     DeviceControlState control;
     RendererSet render;
     std::unique_ptr<RawWindowPort> rawWindow;  // null without a window
+    PanelState panel;
 
 private:
     bool addStages(DevicePipeline& pipeline, StageIds& ids);
@@ -204,6 +243,11 @@ private:
     void drawLightTimes(const DeviceControlLayout& m);
     void drawRecord(const DeviceControlLayout& m);
     void drawPlayControls(const DeviceControlLayout& m);
+
+    // notifyStage while a device is open; nothing otherwise.
+    void notifyOpenStage(StageSlot stage, unsigned char code, void* payload);
+    // After a colour-table change while paused: the held samples coloured again.
+    void recolorPaused(bool depthTable);
 
 
     PipelineFactory factory;

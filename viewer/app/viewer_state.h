@@ -2,6 +2,7 @@
 // panels read and edit them through the application object.
 #pragma once
 
+#include "app/browse_directory.h"
 #include "app/device_info.h"
 #include "app/layout.h"
 #include "app/notice.h"
@@ -54,6 +55,7 @@ struct WindowState {
     // and files.
     FileBrowser directoryBrowser{BrowserKind::Directory};
     FileBrowser fileBrowser{BrowserKind::File};
+    BrowseOwner directoryOwner = BrowseOwner::None;  // the field the directory browser answers
 };
 
 // The two pipelines and the device lists.

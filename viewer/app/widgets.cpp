@@ -12,6 +12,11 @@ bool styledButton(const char* label, const ImVec2& size) {
     return pressed;
 }
 
+void placeNextWindow(const Rect& r) {
+    ImGui::SetNextWindowPos(ImVec2(r.pos.x, r.pos.y));
+    ImGui::SetNextWindowSize(ImVec2(r.size.x, r.size.y));
+}
+
 bool drawCombo(const char* label, const std::vector<std::string>& names, std::uint16_t& index, bool disabled) {
     bool picked = false;
     ImGui::BeginDisabled(disabled);

@@ -1,140 +1,41 @@
-// The whole viewer on the sample recording: frames at 30 fps through the
-// four stages (post-filters, lens conversion, recorder, drawing) into the
-// main window, for 10 s of playback (the 3-s sample restarts at its end).
+// The whole viewer on the sample recording at 30 fps for 10 s, showing the
+// default view ("Depth + IR", the RAW window beside it), and showing the
+// point cloud ("Depth + Point Cloud") of every frame.
 //
-// Reported: frames the pipeline dropped by its drop rule (gaps in the
-// frames' playback positions), frames shown, and the main loop's time per
-// iteration: all of it (paced) and the work before pacing (events,
-// drawing, texture uploads, buffer swap).
-//
-// Needs a display. Run by hand on an idle machine, from a Release build:
+// Run by hand on an idle machine, from a Release build:
 //   xvfb-run -a -s "-screen 0 2900x980x24" build/release/bench/viewer/app/viewer_playback_bench
-// With SORREL_SAMPLE=<recording directory> it plays that recording instead
-// of writing the sample (640 x 480, 90 frames) into a temporary directory.
-#include "app/viewer_app.h"
-#include "device/plfw_pipeline.h"
-#include "sample_writer.h"
+// (see playback_harness.h for what is reported and SORREL_SAMPLE).
+#include "playback_harness.h"
 
-#include <GLFW/glfw3.h>
-#include <benchmark/benchmark.h>
+#include "app/view_kinds.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
+#include <algorithm>
 
-namespace qor::viewer {
+namespace qor::viewer::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Counts what reaches the application: frames, and the positions the
-// playback device skipped between them (frames dropped on the way).
-class CountingPipeline final : public DevicePipeline {
-public:
-    CountingPipeline(CameraType type, const void* param, Result& result) : inner(type, param, result) {}
-
-    Result getCamDeviceList(std::vector<ConnDevice>& list) override { return inner.getCamDeviceList(list); }
-    Result setCamProperty(unsigned short id, const void* value) override { return inner.setCamProperty(id, value); }
-    Result getCamProperty(unsigned short id, void* value) override { return inner.getCamProperty(id, value); }
-    Result addPlProc(std::shared_ptr<EvtThread>& proc, std::size_t size, unsigned short& id) override {
-        return inner.addPlProc(proc, size, id);
-    }
-    Result wakeupPl(unsigned short devId, bool mode, std::function<void(unsigned short, Result)> cb) override {
-        return inner.wakeupPl(devId, mode, std::move(cb));
-    }
-    Result shutdownPl() override { return inner.shutdownPl(); }
-    Result startCapture() override {
-        last.reset();  // a new run starts at position 0
-        return inner.startCapture();
-    }
-    Result stopCapture() override { return inner.stopCapture(); }
-    Result getEvent(unsigned short& procId, FrameData** frame, bool wait) override {
-        const Result r = inner.getEvent(procId, frame, wait);
-        if (r == Success && *frame != nullptr && procId == 0) {
-            const std::uint32_t position = (*frame)->play_time.current;
-            if (last && position > *last + 1) {
-                dropped += position - *last - 1;
-            }
-            last = position;
-            ++shown;
-        }
-        return r;
-    }
-    Result releaseBuf(FrameData** frame) override { return inner.releaseBuf(frame); }
-    Result notifyEvent(unsigned short procId, unsigned char code, void* payload) override {
-        return inner.notifyEvent(procId, code, payload);
-    }
-
-    std::uint64_t dropped = 0;
-    std::uint64_t shown = 0;
-
-private:
-    PlFwPipeline inner;
-    std::optional<std::uint32_t> last;
-};
-
-void BM_ViewerPlayback(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("needs a display: run under xvfb-run");
-        return;
-    }
-    const auto work = std::filesystem::temp_directory_path() / "viewer-bench";
-    std::filesystem::create_directories(work);
-    std::filesystem::current_path(work);  // imgui.ini goes here
-    std::filesystem::path recording;
-    if (const char* given = std::getenv("SORREL_SAMPLE")) {
-        recording = given;
-    } else if (sample::writeSample(sample::SceneParam{}, work, recording) != Success) {
-        state.SkipWithError("cannot write the sample recording");
-        return;
-    }
-
-    CountingPipeline* counting = nullptr;
-    auto factory = [&counting](CameraType type, const void* param, Result& result) {
-        auto pl = std::make_unique<CountingPipeline>(type, param, result);
-        if (type == CameraType::Playback) {
-            counting = pl.get();
-        }
-        return std::unique_ptr<DevicePipeline>(std::move(pl));
-    };
-
-    for (auto _ : state) {
-        ViewerApp app(factory);
-        app.paths.playback = recording;
-        if (!app.init_device() || glfwInit() != GLFW_TRUE || !app.createWindow()) {
-            state.SkipWithError("no window");
-            return;
-        }
-        app.playRecording(recording);
-        std::uint64_t iterations = 0;
-        std::chrono::nanoseconds workTime{0};
-        const auto start = Clock::now();
-        const auto end = start + std::chrono::seconds(10);
-        while (Clock::now() < end && app.mainLoopIteration()) {
-            ++iterations;
-            workTime += app.window.lastIterationWork;
-            if (app.status.device == DeviceStatus::Stopped) {
-                app.notice.open = false;  // "Reached End of record file": play again
-                app.startCapture();
-            }
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        app.closeDevice();
-        app.destroyWindow();
-        glfwTerminate();
-
-        state.counters["dropped"] = static_cast<double>(counting->dropped);
-        state.counters["shown"] = static_cast<double>(counting->shown);
-        state.counters["shown_fps"] = static_cast<double>(counting->shown) / seconds;
-        state.counters["iter_ms"] = seconds * 1000.0 / static_cast<double>(iterations);
-        state.counters["work_ms"] =
-            std::chrono::duration<double, std::milli>(workTime).count() / static_cast<double>(iterations);
-    }
-}
+void BM_ViewerPlayback(benchmark::State& state) { runPlayback(state, {}); }
 BENCHMARK(BM_ViewerPlayback)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The view list of the sample's mode is "Depth + IR", "Depth + Point
+// Cloud", "IR + Point Cloud": the second puts the cloud in image window 1.
+void BM_ViewerPointCloud(benchmark::State& state) {
+    PlaybackRun run;
+    run.setup = [](ViewerApp& app) -> std::string {
+        const auto& kinds = app.view.viewKinds;
+        const auto at = std::find(kinds.begin(), kinds.end(), kViewDepthPcd);
+        if (at == kinds.end()) {
+            return "the recording's mode has no point-cloud view";
+        }
+        app.view.viewIndex = static_cast<std::uint16_t>(at - kinds.begin());
+        app.applyViewImage();
+        return {};
+    };
+    runPlayback(state, run);
+}
+BENCHMARK(BM_ViewerPointCloud)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 }  // namespace
-}  // namespace qor::viewer
+}  // namespace qor::viewer::bench
 
 BENCHMARK_MAIN();

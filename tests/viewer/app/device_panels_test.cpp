@@ -110,14 +110,14 @@ TEST_F(DevicePanels, DirectoryButtonOpensTheSharedBrowserAtTheField) {
     FileBrowser& browser = app->window.directoryBrowser;
     ASSERT_TRUE(browser.isOpen());
     EXPECT_EQ(browser.currentDirectory(), dir.path());
-    EXPECT_EQ(app->control.directoryOwner, DirectoryOwner::Record);
+    EXPECT_EQ(app->window.directoryOwner, BrowseOwner::Record);
 
     ASSERT_EQ(browser.entries().size(), 1u);
     browser.highlight(0);
     browser.confirm();
     draw();
     EXPECT_EQ(app->paths.record, dir / "today");
-    EXPECT_EQ(app->control.directoryOwner, DirectoryOwner::None);
+    EXPECT_EQ(app->window.directoryOwner, BrowseOwner::None);
 }
 
 TEST_F(DevicePanels, ProgressSliderSeeksOnlyWhilePlaying) {

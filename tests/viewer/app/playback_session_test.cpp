@@ -1,6 +1,7 @@
 // ViewerApp without a window on the SDK's real playback pipeline: a small
 // recording plays through all four viewer stages to its end; sessions open
-// and close repeatedly.
+// and close repeatedly; a snapshot is collected by the drawing stage and
+// saved.
 #include "app/viewer_app.h"
 #include "flat_recording.h"
 #include "log_capture.h"
@@ -126,6 +127,56 @@ TEST_F(PlaybackSession, DirectoryThatIsNoRecordingLeavesTheViewerUsable) {
     EXPECT_EQ(app->status.device, DeviceStatus::Streaming);
     ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
     app->closeDevice();
+}
+
+TEST_F(PlaybackSession, SnapshotOf128FramesBecomesSavableWhenTheDrawingStageHasThem) {
+    // Long enough that the snapshot completes well before the end (which
+    // would leave snapshot mode): 600 frames at 60 frames per second.
+    FlatRecording spec;
+    spec.frames = 600;
+    spec.fps = 6000;
+    spec.width = 64;
+    spec.height = 48;
+    std::filesystem::create_directory(temp / "long");
+    std::filesystem::path longer;
+    ASSERT_EQ(writeFlatRecording(spec, temp / "long", longer), Success);
+    ASSERT_TRUE(app->playRecording(longer));
+    ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
+    ASSERT_FALSE(app->locks.snapshot);
+
+    app->panel.snapshotFrameIndex = 4;  // "128"
+    app->takeSnapshot();
+    ASSERT_TRUE(app->status.snapshotMode);
+    EXPECT_TRUE(app->locks.saveSnapshot);
+    ASSERT_TRUE(pumpUntil(*app, [&] { return !app->locks.saveSnapshot || !app->status.snapshotMode; }));
+    ASSERT_TRUE(app->status.snapshotMode) << "the recording ended first";
+    {
+        auto& depth = *app->render.all()[kDrawDepth];
+        std::lock_guard lock(depth.mutex());
+        EXPECT_EQ(depth.snapshotLength(), 128);
+        // The mean of 128 flat frames, and no deviation.
+        EXPECT_EQ(depth.samples()[0], 1000);
+        EXPECT_EQ(depth.samples()[63], 3000);
+        ASSERT_EQ(depth.deviation().size(), 64u * 48u);
+        EXPECT_EQ(depth.deviation()[0], 0);
+    }
+
+    std::filesystem::create_directory(temp / "snapshots");
+    app->paths.snapshot = temp / "snapshots";
+    app->panel.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
+        available = std::uint64_t{1} << 40;
+        return Success;
+    };
+    ASSERT_EQ(app->saveSnapshot(), 0);
+    EXPECT_EQ(app->notice.message, "Saving snapshot is finished");
+    const auto saved = std::filesystem::directory_iterator(temp / "snapshots")->path();
+    const std::string depthImage = readText(saved / "DepthImg.raw");
+    ASSERT_EQ(depthImage.size(), 64u * 48u * 2u);
+    EXPECT_EQ(static_cast<unsigned char>(depthImage[0]) | static_cast<unsigned char>(depthImage[1]) << 8, 1000);
+    EXPECT_TRUE(std::filesystem::exists(saved / "IrStd.raw"));
+    EXPECT_NE(readText(saved / "SnapshotInfo.json").find("\"frame_count\": \"128\""), std::string::npos);
+    app->closeDevice();
+    EXPECT_FALSE(app->status.snapshotMode);
 }
 
 }  // namespace

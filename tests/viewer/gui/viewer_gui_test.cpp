@@ -4,7 +4,7 @@
 // "Streaming", and closing the window ends the program cleanly with its
 // configuration saved.
 #include "flat_recording.h"
-#include "x_session.h"
+#include "viewer_screen.h"
 
 #include "../persist/temp_dir.h"
 
@@ -14,89 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 namespace qor::viewer::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The main window is 1612 x 600 at (0, 0); image window 0 spans x 300-955,
-// y 0-515, the status window starts at (300, 516) (Default size).
-constexpr int kImageX0 = 300;
-constexpr int kImageX1 = 956;
-constexpr int kImageY1 = 516;
-
-bool near(std::uint32_t rgb, std::uint32_t rgba) {
-    const int dr = static_cast<int>((rgb >> 16) & 0xFF) - static_cast<int>(rgba & 0xFF);
-    const int dg = static_cast<int>((rgb >> 8) & 0xFF) - static_cast<int>((rgba >> 8) & 0xFF);
-    const int db = static_cast<int>(rgb & 0xFF) - static_cast<int>((rgba >> 16) & 0xFF);
-    return std::abs(dr) <= 2 && std::abs(dg) <= 2 && std::abs(db) <= 2;
-}
-
-struct ColourArea {
-    long count = 0;
-    double meanX = 0;
-};
-
-// Pixels of image window 0 that show `rgba` (a colour table entry).
-ColourArea area(const Screenshot& shot, std::uint32_t rgba) {
-    ColourArea a;
-    double sumX = 0;
-    for (int y = 0; y < kImageY1; ++y) {
-        for (int x = kImageX0; x < kImageX1; ++x) {
-            if (near(shot.at(x, y), rgba)) {
-                ++a.count;
-                sumX += x;
-            }
-        }
-    }
-    a.meanX = a.count > 0 ? sumX / static_cast<double>(a.count) : 0;
-    return a;
-}
-
-// Width in pixels of the text drawn as the "Device Status" value: the
-// status window's first row, the value starting 150 pixels into the window.
-// The default font is 7 pixels per character, so "Streaming" (9 characters)
-// is the only status text 57-63 pixels wide.
-int deviceStatusTextWidth(const Screenshot& shot) {
-    int last = -1;
-    for (int y = 516 + 4; y < 516 + 8 + 16; ++y) {
-        for (int x = 450; x < 450 + 140; ++x) {
-            const std::uint32_t p = shot.at(x, y);
-            const int level = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
-            if (level > 128) {
-                last = std::max(last, x);
-            }
-        }
-    }
-    return last < 0 ? 0 : last - 450 + 1;
-}
-
-std::string readAll(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Report lines that a machine without a camera always produces.
-bool expectedLine(const std::string& line) {
-    return line.find("] device is not found") != std::string::npos ||
-           line.find("] Camera::getDeviceList : ") != std::string::npos;
-}
-
-std::vector<std::string> unexpectedLines(const std::string& log) {
-    std::vector<std::string> out;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && !expectedLine(line)) {
-            out.push_back(line);
-        }
-    }
-    return out;
-}
 
 class ViewerGui : public ::testing::Test {
 protected:
@@ -114,14 +36,7 @@ protected:
     }
 
     std::unique_ptr<Child> startViewer(XSession& x, const std::vector<std::string>& args) {
-        std::vector<std::string> argv{VIEWER_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        // Mesa and the X libraries keep allocations until exit by design.
-        std::vector<std::string> env{"DISPLAY=" + x.name(), "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
-        if (std::string(VIEWER_PRELOAD).size() > 0) {
-            env.push_back("LD_PRELOAD=" VIEWER_PRELOAD);
-        }
-        return std::make_unique<Child>(argv, temp.path(), env, temp / "stderr.txt");
+        return test::startViewer(x, temp.path(), args);
     }
 
     // Waits until both depths show in their colours, near left of far,
@@ -134,8 +49,8 @@ protected:
         const bool seen = waitFor(
             [&] {
                 shot = x.screenshot();
-                nearArea = area(shot, nearColour);
-                farArea = area(shot, farColour);
+                nearArea = area(shot, nearColour, kImageWindow0);
+                farArea = area(shot, farColour, kImageWindow0);
                 statusWidth = deviceStatusTextWidth(shot);
                 // Each half of the 320 x 240 image, less the borders the
                 // distortion correction leaves without depth.

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -27,19 +28,51 @@ std::vector<char*> cArgs(std::vector<std::string>& args) {
     return out;
 }
 
-int runAndWait(std::vector<std::string> args, const std::string& displayName) {
+// Runs `args` on the display; its standard output goes to `output` when
+// given. The exit status, or -1.
+int runAndWait(std::vector<std::string> args, const std::string& displayName, std::string* output = nullptr) {
+    int fds[2] = {-1, -1};
+    if (output != nullptr && ::pipe(fds) != 0) {
+        return -1;
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (output != nullptr) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+        }
         ::setenv("DISPLAY", displayName.c_str(), 1);
         auto argv = cArgs(args);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
+    }
+    if (output != nullptr) {
+        ::close(fds[1]);
+        char buf[256];
+        while (true) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            output->append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Move first and let the program see the pointer settle before pressing:
+// Dear ImGui acts on the item under a pointer it has already seen, and
+// sees a press and its release only in different frames (a frame can take
+// a few hundred milliseconds in a sanitizer build).
+constexpr auto kFrameGap = std::chrono::milliseconds(400);
 
 }  // namespace
 
@@ -95,18 +128,23 @@ XSession::~XSession() {
 }
 
 Screenshot XSession::screenshot() {
+    XWindowAttributes attr;
+    XGetWindowAttributes(dpy(display), DefaultRootWindow(dpy(display)), &attr);
+    return screenshot(0, 0, attr.width, attr.height);
+}
+
+Screenshot XSession::screenshot(int x0, int y0, int width, int height) {
     Screenshot shot;
     Display* d = dpy(display);
-    const Window root = DefaultRootWindow(d);
-    XWindowAttributes attr;
-    XGetWindowAttributes(d, root, &attr);
-    XImage* image = XGetImage(d, root, 0, 0, static_cast<unsigned>(attr.width), static_cast<unsigned>(attr.height),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) {
         return shot;
     }
-    shot.width = attr.width;
-    shot.height = attr.height;
+    shot.x0 = x0;
+    shot.y0 = y0;
+    shot.width = width;
+    shot.height = height;
     shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height);
     for (int y = 0; y < shot.height; ++y) {
         for (int x = 0; x < shot.width; ++x) {
@@ -158,46 +196,72 @@ bool XSession::closeWindow(unsigned long window) {
     return sent;
 }
 
-namespace {
+bool XSession::click(int x, int y) { return mouseMove(x, y) && mouseDown(1) && mouseUp(1); }
 
-// Move first and let the program see the pointer settle before pressing:
-// Dear ImGui acts on the item under a pointer it has already seen, and
-// sees a press and its release only in different frames (a frame can take
-// a few hundred milliseconds in a sanitizer build).
-constexpr auto kFrameGap = std::chrono::milliseconds(400);
-
-}  // namespace
-
-bool XSession::click(int x, int y) {
-    if (runAndWait({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}, displayName) != 0) {
-        return false;
-    }
+bool XSession::mouseMove(int x, int y) {
+    const bool moved = xdotool({"mousemove", std::to_string(x), std::to_string(y)}).ok;
     std::this_thread::sleep_for(kFrameGap);
-    if (runAndWait({"xdotool", "mousedown", "1"}, displayName) != 0) {
-        return false;
-    }
+    return moved;
+}
+
+bool XSession::mouseDown(int button) {
+    const bool pressed = xdotool({"mousedown", std::to_string(button)}).ok;
     std::this_thread::sleep_for(kFrameGap);
-    const bool released = runAndWait({"xdotool", "mouseup", "1"}, displayName) == 0;
+    return pressed;
+}
+
+bool XSession::mouseUp(int button) {
+    const bool released = xdotool({"mouseup", std::to_string(button)}).ok;
     std::this_thread::sleep_for(kFrameGap);
     return released;
 }
 
 bool XSession::type(const std::string& text) {
     // Characters reach Dear ImGui through a queue: they may come quickly.
-    const bool typed = runAndWait({"xdotool", "type", "--delay", "50", text}, displayName) == 0;
+    const bool typed = xdotool({"type", "--delay", "50", text}).ok;
     std::this_thread::sleep_for(kFrameGap);
     return typed;
 }
 
 bool XSession::key(const std::string& name) {
     // A key is seen only while it is down at the start of a frame.
-    if (runAndWait({"xdotool", "keydown", name}, displayName) != 0) {
-        return false;
+    const bool pressed = xdotool({"keydown", name}).ok;
+    std::this_thread::sleep_for(kFrameGap);
+    const bool released = xdotool({"keyup", name}).ok;
+    std::this_thread::sleep_for(kFrameGap);
+    return pressed && released;
+}
+
+bool XSession::clickButton(int button) {
+    // A wheel notch is a press and release of its button; GLFW reports it
+    // as one scroll step at the press.
+    return mouseDown(button) && mouseUp(button);
+}
+
+XSession::Output XSession::xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Output out;
+    out.ok = runAndWait(argv, displayName, &out.text) == 0;
+    return out;
+}
+
+XSession::Geometry XSession::windowGeometry(const std::string& title) {
+    // "Window 4194306\n  Position: 0,0 (screen: 0)\n  Geometry: 640x480\n"
+    Geometry g;
+    const Output out = xdotool({"search", "--name", "^" + title + "$", "getwindowgeometry"});
+    const auto position = out.text.find("Position: ");
+    const auto size = out.text.find("Geometry: ");
+    if (!out.ok || position == std::string::npos || size == std::string::npos) {
+        return g;
     }
-    std::this_thread::sleep_for(kFrameGap);
-    const bool released = runAndWait({"xdotool", "keyup", name}, displayName) == 0;
-    std::this_thread::sleep_for(kFrameGap);
-    return released;
+    g.found = std::sscanf(out.text.c_str() + position, "Position: %d,%d", &g.x, &g.y) == 2 &&
+              std::sscanf(out.text.c_str() + size, "Geometry: %dx%d", &g.width, &g.height) == 2;
+    return g;
+}
+
+bool XSession::windowVisible(const std::string& title) {
+    return xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).ok;
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,

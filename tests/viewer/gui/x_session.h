@@ -1,6 +1,7 @@
 // A virtual X server for one test, and what a user does on it: start a
-// program, look at the screen, click, and close a window the way a window
-// manager does (WM_DELETE_WINDOW).
+// program, look at the screen, click, drag, turn the wheel, find windows
+// and their geometry, and close a window the way a window manager does
+// (WM_DELETE_WINDOW).
 #pragma once
 
 #include <chrono>
@@ -12,13 +13,16 @@
 
 namespace qor::viewer::test {
 
-// RGB pixels of the whole screen, row by row.
+// RGB pixels of the whole screen, or of a part of it, row by row.
 struct Screenshot {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+    int x0 = 0;  // screen position of the first pixel (a part of the screen)
+    int y0 = 0;
 
-    std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+    // The pixel at screen position (x, y).
+    std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y - y0) * width + (x - x0)]; }
 };
 
 class XSession {
@@ -33,6 +37,9 @@ public:
     const std::string& name() const { return displayName; }
 
     Screenshot screenshot();
+    // The width x height pixels from screen position (x0, y0): much quicker
+    // than the whole of a large screen.
+    Screenshot screenshot(int x0, int y0, int width, int height);
     // The top-level window titled `title`, or 0.
     unsigned long findWindow(const std::string& title);
     // Asks the window to close, as a window manager's close button does.
@@ -43,6 +50,32 @@ public:
     bool type(const std::string& text);
     // Presses and releases key `name` (an X key name: "Return", "BackSpace").
     bool key(const std::string& name);
+    // Single pointer actions (xdotool), each followed by a pause long enough
+    // for the program to draw a frame that sees it. Buttons: 1 left,
+    // 2 middle, 3 right, 4 wheel away from the user, 5 towards.
+    bool mouseMove(int x, int y);
+    bool mouseDown(int button);
+    bool mouseUp(int button);
+    bool clickButton(int button);
+
+    // What `xdotool args...` printed, and whether it succeeded.
+    struct Output {
+        bool ok = false;
+        std::string text;
+    };
+    Output xdotool(const std::vector<std::string>& args);
+
+    // Geometry of the first window named `title` as xdotool reports it.
+    struct Geometry {
+        bool found = false;
+        int x = 0;  // position on the screen
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    Geometry windowGeometry(const std::string& title);
+    // Whether a window named `title` is mapped (shown).
+    bool windowVisible(const std::string& title);
 
 private:
     pid_t server = -1;

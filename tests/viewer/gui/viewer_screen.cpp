@@ -1,0 +1,93 @@
+#include "viewer_screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace qor::viewer::test {
+
+std::unique_ptr<Child> startViewer(XSession& x, const std::filesystem::path& cwd,
+                                   const std::vector<std::string>& args) {
+    std::vector<std::string> argv{VIEWER_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // Mesa and the X libraries keep allocations until exit by design.
+    std::vector<std::string> env{"DISPLAY=" + x.name(), "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
+    if (std::string(VIEWER_PRELOAD).size() > 0) {
+        env.push_back("LD_PRELOAD=" VIEWER_PRELOAD);
+    }
+    return std::make_unique<Child>(argv, cwd, env, cwd / "stderr.txt");
+}
+
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> unexpectedLines(const std::string& log) {
+    const auto expected = [](const std::string& line) {
+        return line.find("] device is not found") != std::string::npos ||
+               line.find("] Camera::getDeviceList : ") != std::string::npos;
+    };
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && !expected(line)) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+bool near(std::uint32_t rgb, std::uint32_t rgba, int tolerance) {
+    const int dr = static_cast<int>((rgb >> 16) & 0xFF) - static_cast<int>(rgba & 0xFF);
+    const int dg = static_cast<int>((rgb >> 8) & 0xFF) - static_cast<int>((rgba >> 8) & 0xFF);
+    const int db = static_cast<int>(rgb & 0xFF) - static_cast<int>((rgba >> 16) & 0xFF);
+    return std::abs(dr) <= tolerance && std::abs(dg) <= tolerance && std::abs(db) <= tolerance;
+}
+
+ColourArea area(const Screenshot& shot, std::uint32_t rgba, const PixelRect& rect, int tolerance) {
+    ColourArea a;
+    double sumX = 0;
+    double sumY = 0;
+    for (int y = std::max(rect.y0, 0); y < std::min(rect.y1, shot.height); ++y) {
+        for (int x = std::max(rect.x0, 0); x < std::min(rect.x1, shot.width); ++x) {
+            if (near(shot.at(x, y), rgba, tolerance)) {
+                ++a.count;
+                sumX += x;
+                sumY += y;
+            }
+        }
+    }
+    if (a.count > 0) {
+        a.meanX = sumX / static_cast<double>(a.count);
+        a.meanY = sumY / static_cast<double>(a.count);
+    }
+    return a;
+}
+
+bool whiteish(std::uint32_t rgb) {
+    const int r = static_cast<int>((rgb >> 16) & 0xFF);
+    const int g = static_cast<int>((rgb >> 8) & 0xFF);
+    const int b = static_cast<int>(rgb & 0xFF);
+    return r > 150 && g > 150 && b > 150 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
+}
+
+int deviceStatusTextWidth(const Screenshot& shot) {
+    // The status window's first row; the value starts 150 pixels into it.
+    int last = -1;
+    for (int y = 516 + 4; y < 516 + 8 + 16; ++y) {
+        for (int x = 450; x < 450 + 140; ++x) {
+            const std::uint32_t p = shot.at(x, y);
+            const int level = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+            if (level > 128) {
+                last = std::max(last, x);
+            }
+        }
+    }
+    return last < 0 ? 0 : last - 450 + 1;
+}
+
+}  // namespace qor::viewer::test

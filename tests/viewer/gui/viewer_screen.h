@@ -1,0 +1,57 @@
+// What the real-window tests share: starting the viewer in a test's X
+// session, reading its report, and finding things on its screen.
+//
+// Screen geometry of the main window at Default size (no window manager,
+// so the window sits at (0, 0)): 1612 x 600; the control panel is x 0-299;
+// image window 0 spans x 300-955 and image window 1 x 956-1611, both
+// y 0-515 (title bar y 0-18); the status window starts at (300, 516).
+#pragma once
+
+#include "x_session.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qor::viewer::test {
+
+// A rectangle of screen pixels [x0, x1) x [y0, y1).
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+inline constexpr PixelRect kImageWindow0{300, 0, 956, 516};
+inline constexpr PixelRect kImageWindow1{956, 0, 1612, 516};
+
+// Starts HALDEN_ToF_Viewer on `x` in the working directory `cwd` with
+// `args`; its standard error goes to cwd/"stderr.txt".
+std::unique_ptr<Child> startViewer(XSession& x, const std::filesystem::path& cwd,
+                                   const std::vector<std::string>& args);
+
+std::string readAll(const std::filesystem::path& file);
+// Report lines other than those a machine without a camera always produces.
+std::vector<std::string> unexpectedLines(const std::string& log);
+
+// Whether a screen pixel (0xRRGGBB) shows the RGBA word `rgba` (bytes R, G,
+// B, A in memory), within `tolerance` per channel.
+bool near(std::uint32_t rgb, std::uint32_t rgba, int tolerance = 2);
+
+// The pixels of `rect` that show `rgba`: how many, and their mean place.
+struct ColourArea {
+    long count = 0;
+    double meanX = 0;
+    double meanY = 0;
+};
+ColourArea area(const Screenshot& shot, std::uint32_t rgba, const PixelRect& rect, int tolerance = 2);
+
+// Whether a pixel is (nearly) white: the colour of the auxiliary lines.
+bool whiteish(std::uint32_t rgb);
+
+// Width in pixels of the text drawn as the "Device Status" value; the
+// default font is 7 pixels per character ("Closed" 36-42, "Stopped" 43-49,
+// "Streaming" 57-63).
+int deviceStatusTextWidth(const Screenshot& shot);
+
+}  // namespace qor::viewer::test

@@ -1,0 +1,165 @@
+#include "view_recordings.h"
+
+#include "sample_scene.h"
+#include "sample_writer.h"
+
+#include <sorrel/lens_conv.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace qor::viewer::test {
+
+namespace {
+
+ImageFormat planeFormat(std::uint16_t width, std::uint16_t height) {
+    ImageFormat f;
+    f.width = width;
+    f.height = height;
+    f.active_w = width;
+    f.active_h = height;
+    f.pixels = static_cast<std::uint32_t>(width) * height;
+    f.bpp = 2;
+    f.size = std::uint64_t{2} * f.pixels;
+    return f;
+}
+
+// The planes a mode of output kind `kind` delivers; the others stay empty.
+void keepPlanesOf(ImgOutKind kind, ImageFormats& formats) {
+    const bool depth = kind != IrOnly && kind != RawOnly;
+    const bool ir = kind == IrOnly || kind == DepthIr || kind == DepthIrRaw;
+    const bool raw = kind == DepthIrRaw || kind == RawOnly;
+    if (!depth) {
+        formats[Depth] = ImageFormat{};
+    }
+    if (!ir) {
+        formats[Ir] = ImageFormat{};
+    }
+    for (std::size_t k = RawG1; k < kImageKinds && !raw; ++k) {
+        formats[k] = ImageFormat{};
+    }
+}
+
+// Writes `frames` frames that all carry `fill`'s planes, numbered.
+Result writeFrames(const Record::RecInfoParam& info, std::uint32_t frames,
+                   const std::function<void(std::uint32_t, Frame&)>& fill, std::filesystem::path& dir) {
+    return sample::writeRecording(
+        info, frames,
+        [&](std::uint32_t n, Frame& frame) {
+            fill(n, frame);
+            for (std::size_t k = 0; k < kImageKinds; ++k) {
+                frame.img[k].data.resize(info.formats[k].pixels);
+                frame.img[k].info.number = n;
+            }
+        },
+        dir);
+}
+
+}  // namespace
+
+Record::RecInfoParam patchDescription(const PatchRecording& spec, const std::filesystem::path& target) {
+    sample::SceneParam param;
+    param.frames = spec.frames;
+    param.fps = spec.fps;
+    param.width = spec.width;
+    param.height = spec.height;
+    param.packing = static_cast<std::uint16_t>(std::min<std::uint32_t>(spec.frames, 300));
+    Record::RecInfoParam info = sample::SampleScene(param).describe();
+    info.target = target;
+    info.packing_frames = param.packing;
+    // No distortion: whether or not the lens stage corrects it, the depth
+    // plane reaches the point conversion unchanged.
+    info.lens_info.dist[4] = 0;
+    info.lens_info.dist[5] = 0;
+    const double focal = 520.0 * spec.width / 640.0;
+    const double pinholeFov = 2.0 * std::atan(spec.width / 2.0 / focal) * 18000.0 / std::numbers::pi;
+    info.fov.horz = spec.fovHorz != 0 ? spec.fovHorz : static_cast<std::uint16_t>(std::lround(pinholeFov));
+    info.mode.img_kinds = {DepthOnly};
+    info.mode.range = {100, spec.rangeMax};
+    info.formats.fill(ImageFormat{});
+    info.formats[Depth] = planeFormat(spec.width, spec.height);
+    return info;
+}
+
+std::vector<std::uint16_t> patchDepth(const PatchRecording& spec) {
+    std::vector<std::uint16_t> depth(static_cast<std::size_t>(spec.width) * spec.height, 0xFFFF);
+    const int r = spec.radius;
+    for (const DepthPatch& p : spec.patches) {
+        for (int y = p.row - r; y <= p.row + r; ++y) {
+            for (int x = p.column - r; x <= p.column + r; ++x) {
+                if (x >= 0 && y >= 0 && x < spec.width && y < spec.height) {
+                    depth[static_cast<std::size_t>(y) * spec.width + static_cast<std::size_t>(x)] = p.depth;
+                }
+            }
+        }
+    }
+    return depth;
+}
+
+Result writePatchRecording(const PatchRecording& spec, const std::filesystem::path& target,
+                           std::filesystem::path& dir) {
+    const Record::RecInfoParam info = patchDescription(spec, target);
+    const std::vector<std::uint16_t> depth = patchDepth(spec);
+    return writeFrames(
+        info, spec.frames,
+        [&](std::uint32_t, Frame& frame) { frame.img[Depth].data = depth; },
+        dir);
+}
+
+Record::RecInfoParam sceneDescription(const SceneRecording& spec, const std::filesystem::path& target) {
+    sample::SceneParam param;
+    param.frames = spec.frames;
+    param.fps = spec.fps;
+    param.width = spec.width;
+    param.height = spec.height;
+    param.packing = static_cast<std::uint16_t>(std::min<std::uint32_t>(spec.frames, 300));
+    Record::RecInfoParam info = sample::SampleScene(param).describe();
+    info.target = target;
+    info.mode.img_kinds = {spec.kind};
+    keepPlanesOf(spec.kind, info.formats);
+    return info;
+}
+
+Result writeSceneRecording(const SceneRecording& spec, const std::filesystem::path& target,
+                           std::filesystem::path& dir) {
+    sample::SceneParam param;
+    param.width = spec.width;
+    param.height = spec.height;
+    param.fps = spec.fps;
+    const sample::SampleScene scene(param);
+    const Record::RecInfoParam info = sceneDescription(spec, target);
+    Frame still;
+    if (!spec.swing) {
+        scene.render(0, still);
+    }
+    return writeFrames(
+        info, spec.frames,
+        [&](std::uint32_t n, Frame& frame) {
+            if (spec.swing) {
+                scene.render(n, frame);
+            } else {
+                for (std::size_t k = 0; k < kImageKinds; ++k) {
+                    frame.img[k].data = still.img[k].data;
+                    frame.img[k].info = still.img[k].info;
+                }
+            }
+        },
+        dir);
+}
+
+PcdData cameraPoints(const Record::RecInfoParam& info, const std::vector<std::uint16_t>& depth) {
+    PcdData out;
+    LensConv lens;
+    if (lens.setLensPrm(info.lens_info, info.fov) != Success || lens.setFormat(info.formats[Depth]) != Success) {
+        return out;
+    }
+    ImageData plane;
+    plane.data = depth;
+    out.data.resize(depth.size());
+    lens.convPcdCamera(plane, out);
+    return out;
+}
+
+}  // namespace qor::viewer::test
