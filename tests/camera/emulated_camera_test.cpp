@@ -53,6 +53,13 @@ TEST(EmulatedCamera, ListsOpensChangesModeAndLightTimesAndStreams) {
     DeviceInfo info;
     ASSERT_EQ(pl->getCamProperty(CMD_DEV_INFO, &info), Success);
     EXPECT_EQ(info.firm_ver, (Version{3, 1, 7}));
+    // Its lens data is real: the lens stage of an application accepts it.
+    LensInfo lens;
+    CamFov fov;
+    ASSERT_EQ(pl->getCamProperty(CMD_LENS_INFO, &lens), Success);
+    ASSERT_EQ(pl->getCamProperty(CMD_FOV, &fov), Success);
+    LensConv conv;
+    EXPECT_EQ(conv.setLensPrm(lens, fov), Success);
     std::vector<ModeInfo> modes;
     ASSERT_EQ(pl->getCamProperty(CMD_MODE_LIST, &modes), Success);
     ASSERT_EQ(modes.size(), 2u);
