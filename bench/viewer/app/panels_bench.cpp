@@ -29,7 +29,7 @@ namespace {
 // from the window down (a section header does not nest its nodes; a tree
 // node nests the nodes under it). "Window Size" shows only while no device
 // is open.
-const std::vector<std::vector<const char *>> kNodes = {
+const std::vector<std::vector<const char*>> kNodes = {
     {"Target Device"},
     {"Device Control"},
     {"Post Filter"},
@@ -60,55 +60,39 @@ const std::vector<std::vector<const char *>> kNodes = {
 // storage, where Dear ImGui keeps what the user opened, after a few
 // iterations that create the window; then draws a few more and reports
 // the content's height.
-std::string setPanelsOpen(benchmark::State &state, ViewerApp &app, bool open) {
-  for (int i = 0; i < 3; ++i) {
-    app.mainLoopIteration();
-  }
-  ImGuiWindow *control = ImGui::FindWindowByName("Control");
-  if (control == nullptr) {
-    return "no control window";
-  }
-  app.window.targetHeaderOpenRequest = false;
-  app.window.controlHeaderOpenRequest = false;
-  for (const auto &path : kNodes) {
-    ImGuiID id = control->ID;
-    for (const char *label : path) {
-      id = ImHashStr(label, 0, id);
+std::string setPanelsOpen(benchmark::State& state, ViewerApp& app, bool open) {
+    for (int i = 0; i < 3; ++i) {
+        app.mainLoopIteration();
     }
-    control->StateStorage.SetInt(id, open ? 1 : 0);
-  }
-  for (int i = 0; i < 3; ++i) {
-    app.mainLoopIteration();
-  }
-  state.counters["panel_px"] = control->ContentSize.y;
-  return {};
+    ImGuiWindow* control = ImGui::FindWindowByName("Control");
+    if (control == nullptr) {
+        return "no control window";
+    }
+    app.window.targetHeaderOpenRequest = false;
+    app.window.controlHeaderOpenRequest = false;
+    for (const auto& path : kNodes) {
+        ImGuiID id = control->ID;
+        for (const char* label : path) {
+            id = ImHashStr(label, 0, id);
+        }
+        control->StateStorage.SetInt(id, open ? 1 : 0);
+    }
+    for (int i = 0; i < 3; ++i) {
+        app.mainLoopIteration();
+    }
+    state.counters["panel_px"] = control->ContentSize.y;
+    return {};
 }
 
-void BM_PanelsCollapsed(benchmark::State &state) {
-  PlaybackRun run;
-  run.setup = [&state](ViewerApp &app) {
-    return setPanelsOpen(state, app, false);
-  };
-  runPlayback(state, run);
+void BM_Panels(benchmark::State& state, bool open) {
+    PlaybackRun run;
+    run.setup = [&state, open](ViewerApp& app) { return setPanelsOpen(state, app, open); };
+    runPlayback(state, run);
 }
-BENCHMARK(BM_PanelsCollapsed)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Panels, Collapsed, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Panels, Open, true)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-void BM_PanelsOpen(benchmark::State &state) {
-  PlaybackRun run;
-  run.setup = [&state](ViewerApp &app) {
-    return setPanelsOpen(state, app, true);
-  };
-  runPlayback(state, run);
-}
-BENCHMARK(BM_PanelsOpen)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-
-} // namespace
-} // namespace qor::viewer::bench
+}  // namespace
+}  // namespace qor::viewer::bench
 
 BENCHMARK_MAIN();
