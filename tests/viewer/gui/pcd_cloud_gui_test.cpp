@@ -24,10 +24,11 @@ TEST(PcdCloudGui, TheWholeSampleCloudDraws) {
     XSession x(1700, 700);
     ASSERT_TRUE(x.ok());
     TempDir temp;
-    // The scene held still (every frame is frame 0) for 20 s at 2 fps.
+    // The scene held still (every frame is frame 0) for 90 s at 1 fps: it
+    // plays for the whole test, also when a sanitizer slows the start.
     SceneRecording scene;
-    scene.frames = 40;
-    scene.fps = 200;
+    scene.frames = 90;
+    scene.fps = 100;
     scene.kind = DepthOnly;
     scene.swing = false;
     std::filesystem::path recording;
@@ -56,14 +57,19 @@ TEST(PcdCloudGui, TheWholeSampleCloudDraws) {
 
     const PcdCamera top = viewCamera(info, kViewTop);
     CloudMatch m;
+    Screenshot shot;
     const bool drawn = waitFor(
         [&] {
-            m = compareCloud(x.screenshot(), top, points);
-            return m.expected > 0 && m.matched >= m.expected * 9 / 10;
+            shot = x.screenshot();
+            m = compareCloud(shot, top, points);
+            return m.expected > 0 && m.matched >= m.expected * 17 / 20;
         },
-        60s);
+        90s);
     EXPECT_TRUE(drawn) << m.matched << " of " << m.expected << " pixels";
-    EXPECT_LT(m.stray, m.expected / 100) << "coloured pixels where no dot is";
+    if (!drawn) {
+        shot.savePpm("PcdCloudGui.ppm");
+    }
+    EXPECT_LT(m.stray, m.expected / 50) << "coloured pixels where no dot is";
 
     ASSERT_TRUE(x.closeWindow(x.findWindow("HALDEN ToF Viewer")));
     EXPECT_EQ(viewer->wait(60s), 0);

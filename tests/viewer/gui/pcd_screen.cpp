@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <cstdio>
 
 namespace qor::viewer::test {
 
@@ -93,16 +94,37 @@ CloudMatch compareCloud(const Screenshot& shot, const PcdCamera& cam, const std:
             }
         }
     }
+    // A dot of radius 1 is a polygon of a few pixels whose coverage depends
+    // on how the rasteriser rounds its edges. A pixel therefore matches when
+    // it shows the colour expected at itself or at one of its eight
+    // neighbours, and a coloured pixel is stray only when no dot covers it
+    // or a neighbour.
+    const auto at = [&](int x, int y) -> const Nearest* {
+        if (x < r.x0 || y < r.y0 || x >= r.x1 || y >= r.y1) {
+            return nullptr;
+        }
+        const Nearest& n = nearest[static_cast<std::size_t>(y - r.y0) * w + (x - r.x0)];
+        return std::isinf(n.depth) ? nullptr : &n;
+    };
     CloudMatch m;
     for (int y = r.y0; y < r.y1; ++y) {
         for (int x = r.x0; x < r.x1; ++x) {
-            const Nearest& n = nearest[static_cast<std::size_t>(y - r.y0) * w + (x - r.x0)];
             const std::uint32_t p = shot.at(x, y);
-            if (std::isinf(n.depth)) {
-                m.stray += coloured(p) ? 1 : 0;
-            } else {
+            bool covered = false;
+            bool shows = false;
+            for (int ny = y - 1; ny <= y + 1; ++ny) {
+                for (int nx = x - 1; nx <= x + 1; ++nx) {
+                    if (const Nearest* n = at(nx, ny)) {
+                        covered = true;
+                        shows = shows || near(p, n->rgba, 3);
+                    }
+                }
+            }
+            if (at(x, y) != nullptr) {
                 ++m.expected;
-                m.matched += near(p, n.rgba, 3) ? 1 : 0;
+                m.matched += shows ? 1 : 0;
+            } else if (!covered && coloured(p)) {
+                ++m.stray;
             }
         }
     }

@@ -35,9 +35,11 @@ bool pointsAt(const Screenshot& shot, const PcdCamera& cam, const std::vector<Kn
 
 // A whole cloud on the screen. Each pixel of the view that a dot of radius
 // 1 around a projected point covers should show the colour of the nearest
-// such point (the dots are drawn far to near); `expected` counts those
-// pixels, `matched` the ones that do, and `stray` the coloured pixels of
-// the view that no dot covers.
+// such point (the dots are drawn far to near), give or take one pixel for
+// how the rasteriser rounds the dots' small polygons; `expected` counts
+// those pixels, `matched`
+// the ones that do, and `stray` the coloured pixels of the view that no dot
+// covers, nor a dot next to them.
 struct CloudMatch {
     long expected = 0;
     long matched = 0;

@@ -5,7 +5,8 @@
 // patches' points; the rays (camera origin) or the grid (world origin) lie
 // where the camera puts them; a left drag orbits, a right drag pans, the
 // wheel zooms and a middle click returns to the preset, each moving the
-// blobs to where the same moves of the camera predict.
+// blobs to where the same moves of the camera predict; the "View Point"
+// buttons show the cloud from the front, the left, the right and the top.
 #include "pcd_screen.h"
 #include "view_recordings.h"
 
@@ -168,6 +169,44 @@ TEST_F(PcdViewGui, DragsOrbitAndPanTheWheelZoomsTheMiddleButtonResets) {
     ASSERT_TRUE(x.clickButton(2));
     cam.resetView();
     expectPointsAt(cam, "reset after the zoom");
+    closeViewer();
+}
+
+TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
+    start(ViewerConfig{});
+    expectPointsAt(viewCamera(info, kViewTop), "Top");
+
+    // Control window (Default size): the "View Setting" header at y 178
+    // opens "Point Cloud" at y 249, which opens "View Point" at y 300, whose
+    // buttons show at y 320. Each opening moves the "Snapshot Setting"
+    // header down (to y 287, 355, then 378): the test waits for it there
+    // before the next click.
+    constexpr std::uint32_t kHeader = 0x1E3857;
+    const auto headerAt = [&](int y) { return waitFor([&] { return x.screenshot().at(250, y) == kHeader; }, 30s); };
+    ASSERT_TRUE(x.click(100, 178));
+    ASSERT_TRUE(headerAt(287)) << "View Setting did not open";
+    ASSERT_TRUE(x.click(60, 249));
+    ASSERT_TRUE(headerAt(355)) << "Point Cloud did not open";
+    ASSERT_TRUE(x.click(80, 300));
+    ASSERT_TRUE(headerAt(378)) << "View Point did not open";
+
+    struct Button {
+        int x;
+        int preset;
+        const char* label;
+    };
+    for (const Button& b : {Button{74, kViewFront, "Front"}, Button{190, kViewLeft, "Left"},
+                            Button{248, kViewRight, "Right"}, Button{132, kViewTop, "Top"}}) {
+        ASSERT_TRUE(x.click(b.x, 320));
+        expectPointsAt(viewCamera(info, b.preset), b.label);
+    }
+    // A preset also undoes the mouse's moves: an orbit, then "Front".
+    ASSERT_TRUE(x.mouseMove(1450, 400));
+    ASSERT_TRUE(x.mouseDown(1));
+    ASSERT_TRUE(x.mouseMove(1500, 430));
+    ASSERT_TRUE(x.mouseUp(1));
+    ASSERT_TRUE(x.click(74, 320));
+    expectPointsAt(viewCamera(info, kViewFront), "Front after an orbit");
     closeViewer();
 }
 

@@ -2,7 +2,8 @@
 // with four RAW planes of 128 x 96 opens a 256 x 192 window (two columns,
 // two rows, scale 1) showing each plane in its quadrant in the grey the
 // tables give it; closing the window the way a window manager does only
-// hides it, and the main window goes on streaming.
+// hides it, the main window goes on streaming, and "Show RAW Images" shows
+// it again with the current pictures.
 #include "view_recordings.h"
 #include "viewer_screen.h"
 
@@ -129,6 +130,25 @@ TEST_F(RawWindowGui, ShowsThePlanesAndOnlyHidesOnClose) {
     const int status = deviceStatusTextWidth(x.screenshot());
     EXPECT_TRUE(status > 56 && status <= 63) << status;
     EXPECT_FALSE(x.windowVisible(kRawTitle)) << "frames do not show it again";
+
+    // "Show RAW Images" brings it back with the current pictures. Control
+    // window (Default size): the "View Setting" header at y 178 opens "View
+    // Image" at y 232, which opens the button at y 275; each opening moves
+    // the "Snapshot Setting" header down (to y 287, then 332): the test
+    // waits for it there before the next click.
+    constexpr std::uint32_t kHeader = 0x1E3857;
+    const auto headerAt = [&](int y) { return waitFor([&] { return x.screenshot().at(250, y) == kHeader; }, 30s); };
+    ASSERT_TRUE(x.click(100, 178));
+    ASSERT_TRUE(headerAt(287)) << "View Setting did not open";
+    ASSERT_TRUE(x.click(60, 232));
+    ASSERT_TRUE(headerAt(332)) << "View Image did not open";
+    ASSERT_TRUE(x.click(94, 275));
+    EXPECT_TRUE(waitFor([&] { return x.windowVisible(kRawTitle); }, 30s));
+    const XSession::Geometry shown = x.windowGeometry(kRawTitle);
+    EXPECT_EQ(shown.width, 2 * kW);
+    EXPECT_EQ(shown.height, 2 * kH);
+    EXPECT_TRUE(waitFor([&] { return (match = mosaicMatch(x.screenshot(), shown.x, shown.y)) > 0.95; }, 60s))
+        << "shown again: best frame matches " << match << " of the sampled pixels";
 
     ASSERT_TRUE(x.closeWindow(x.findWindow("HALDEN ToF Viewer")));
     EXPECT_EQ(viewer->wait(60s), 0);

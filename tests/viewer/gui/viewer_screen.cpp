@@ -72,7 +72,9 @@ bool whiteish(std::uint32_t rgb) {
     const int r = static_cast<int>((rgb >> 16) & 0xFF);
     const int g = static_cast<int>((rgb >> 8) & 0xFF);
     const int b = static_cast<int>(rgb & 0xFF);
-    return r > 150 && g > 150 && b > 150 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
+    // A line of one pixel that falls on a pixel boundary is spread over two
+    // rows or columns at about half its brightness each (anti-aliased).
+    return r > 100 && g > 100 && b > 100 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
 }
 
 int deviceStatusTextWidth(const Screenshot& shot) {

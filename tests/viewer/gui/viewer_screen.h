@@ -46,7 +46,8 @@ struct ColourArea {
 };
 ColourArea area(const Screenshot& shot, std::uint32_t rgba, const PixelRect& rect, int tolerance = 2);
 
-// Whether a pixel is (nearly) white: the colour of the auxiliary lines.
+// Whether a pixel is a light grey: the colour of the auxiliary lines (white,
+// or a share of it where a line falls between two pixels).
 bool whiteish(std::uint32_t rgb);
 
 // Width in pixels of the text drawn as the "Device Status" value; the

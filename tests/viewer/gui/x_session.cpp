@@ -127,6 +127,20 @@ XSession::~XSession() {
     }
 }
 
+bool Screenshot::savePpm(const std::filesystem::path& file) const {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr) {
+        return false;
+    }
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    for (const std::uint32_t p : rgb) {
+        const unsigned char bytes[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                        static_cast<unsigned char>(p)};
+        std::fwrite(bytes, 1, 3, f);
+    }
+    return std::fclose(f) == 0;
+}
+
 Screenshot XSession::screenshot() {
     XWindowAttributes attr;
     XGetWindowAttributes(dpy(display), DefaultRootWindow(dpy(display)), &attr);

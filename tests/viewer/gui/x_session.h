@@ -23,6 +23,8 @@ struct Screenshot {
 
     // The pixel at screen position (x, y).
     std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y - y0) * width + (x - x0)]; }
+    // Writes the picture as a binary PPM file (for a look at a failure).
+    bool savePpm(const std::filesystem::path& file) const;
 };
 
 class XSession {
