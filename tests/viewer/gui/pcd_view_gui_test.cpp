@@ -182,16 +182,14 @@ TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
     // show at y 297. Each step moves the "Snapshot Setting" header (to
     // y 178, 264, 332, then 355): the test waits for it there before the
     // next click.
-    constexpr std::uint32_t kHeader = 0x1E3857;
-    const auto headerAt = [&](int y) { return waitFor([&] { return x.screenshot().at(250, y) == kHeader; }, 30s); };
     ASSERT_TRUE(x.click(100, 86));
-    ASSERT_TRUE(headerAt(178)) << "Device Control did not close";
+    ASSERT_TRUE(headerAt(x, 178)) << "Device Control did not close";
     ASSERT_TRUE(x.click(100, 155));
-    ASSERT_TRUE(headerAt(264)) << "View Setting did not open";
+    ASSERT_TRUE(headerAt(x, 264)) << "View Setting did not open";
     ASSERT_TRUE(x.click(60, 226));
-    ASSERT_TRUE(headerAt(332)) << "Point Cloud did not open";
+    ASSERT_TRUE(headerAt(x, 332)) << "Point Cloud did not open";
     ASSERT_TRUE(x.click(80, 277));
-    ASSERT_TRUE(headerAt(355)) << "View Point did not open";
+    ASSERT_TRUE(headerAt(x, 355)) << "View Point did not open";
 
     struct Button {
         int x;

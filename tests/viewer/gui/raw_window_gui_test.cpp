@@ -137,14 +137,12 @@ TEST_F(RawWindowGui, ShowsThePlanesAndOnlyHidesOnClose) {
     // y 209, which opens the button at y 252. Each step moves the
     // "Snapshot Setting" header (to y 178, 264, then 309): the test waits
     // for it there before the next click.
-    constexpr std::uint32_t kHeader = 0x1E3857;
-    const auto headerAt = [&](int y) { return waitFor([&] { return x.screenshot().at(250, y) == kHeader; }, 30s); };
     ASSERT_TRUE(x.click(100, 86));
-    ASSERT_TRUE(headerAt(178)) << "Device Control did not close";
+    ASSERT_TRUE(headerAt(x, 178)) << "Device Control did not close";
     ASSERT_TRUE(x.click(100, 155));
-    ASSERT_TRUE(headerAt(264)) << "View Setting did not open";
+    ASSERT_TRUE(headerAt(x, 264)) << "View Setting did not open";
     ASSERT_TRUE(x.click(60, 209));
-    ASSERT_TRUE(headerAt(309)) << "View Image did not open";
+    ASSERT_TRUE(headerAt(x, 309)) << "View Image did not open";
     ASSERT_TRUE(x.click(94, 252));
     EXPECT_TRUE(waitFor([&] { return x.windowVisible(kRawTitle); }, 30s));
     const XSession::Geometry shown = x.windowGeometry(kRawTitle);

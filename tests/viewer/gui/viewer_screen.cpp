@@ -77,6 +77,11 @@ bool whiteish(std::uint32_t rgb) {
     return r > 100 && g > 100 && b > 100 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
 }
 
+bool headerAt(XSession& x, int y) {
+    constexpr std::uint32_t kHeader = 0x1E3857;  // a header's colour, not hovered
+    return waitFor([&] { return x.screenshot().at(250, y) == kHeader; }, std::chrono::seconds(30));
+}
+
 int deviceStatusTextWidth(const Screenshot& shot) {
     // The status window's first row; the value starts 150 pixels into it.
     int last = -1;

@@ -50,6 +50,11 @@ ColourArea area(const Screenshot& shot, std::uint32_t rgba, const PixelRect& rec
 // or a share of it where a line falls between two pixels).
 bool whiteish(std::uint32_t rgb);
 
+// Waits until a header of the control window (Default size) shows at row y:
+// opening a section moves the headers below it down to known rows, so a
+// test that opens sections by clicking waits for that before the next click.
+bool headerAt(XSession& x, int y);
+
 // Width in pixels of the text drawn as the "Device Status" value; the
 // default font is 7 pixels per character ("Closed" 36-42, "Stopped" 43-49,
 // "Streaming" 57-63).

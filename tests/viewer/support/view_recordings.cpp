@@ -57,18 +57,26 @@ Result writeFrames(const Record::RecInfoParam& info, std::uint32_t frames,
         dir);
 }
 
+// The sample scene's description (device, lens, field of view, mode, plane
+// formats) for a recording of `frames` at `fps` (0.01 frame/s) with planes
+// of width x height pixels under `target`, at most 300 frames a file.
+Record::RecInfoParam sampleDescription(std::uint32_t frames, std::uint16_t fps, std::uint16_t width,
+                                       std::uint16_t height, const std::filesystem::path& target) {
+    sample::SceneParam param;
+    param.frames = frames;
+    param.fps = fps;
+    param.width = width;
+    param.height = height;
+    param.packing = static_cast<std::uint16_t>(std::min<std::uint32_t>(frames, 300));
+    Record::RecInfoParam info = sample::SampleScene(param).describe();
+    info.target = target;
+    return info;
+}
+
 }  // namespace
 
 Record::RecInfoParam patchDescription(const PatchRecording& spec, const std::filesystem::path& target) {
-    sample::SceneParam param;
-    param.frames = spec.frames;
-    param.fps = spec.fps;
-    param.width = spec.width;
-    param.height = spec.height;
-    param.packing = static_cast<std::uint16_t>(std::min<std::uint32_t>(spec.frames, 300));
-    Record::RecInfoParam info = sample::SampleScene(param).describe();
-    info.target = target;
-    info.packing_frames = param.packing;
+    Record::RecInfoParam info = sampleDescription(spec.frames, spec.fps, spec.width, spec.height, target);
     // No distortion: whether or not the lens stage corrects it, the depth
     // plane reaches the point conversion unchanged.
     info.lens_info.dist[4] = 0;
@@ -109,14 +117,7 @@ Result writePatchRecording(const PatchRecording& spec, const std::filesystem::pa
 }
 
 Record::RecInfoParam sceneDescription(const SceneRecording& spec, const std::filesystem::path& target) {
-    sample::SceneParam param;
-    param.frames = spec.frames;
-    param.fps = spec.fps;
-    param.width = spec.width;
-    param.height = spec.height;
-    param.packing = static_cast<std::uint16_t>(std::min<std::uint32_t>(spec.frames, 300));
-    Record::RecInfoParam info = sample::SampleScene(param).describe();
-    info.target = target;
+    Record::RecInfoParam info = sampleDescription(spec.frames, spec.fps, spec.width, spec.height, target);
     info.mode.img_kinds = {spec.kind};
     keepPlanesOf(spec.kind, info.formats);
     return info;
