@@ -1,8 +1,7 @@
 // Decoding one received VGA frame with depth, IR and four RAW planes into a
 // frame, against a plain memcpy of the same bytes (goal: at most 2 x).
+#include "camera/emulated/raw_stream.h"
 #include "camera/usb/cap_base.h"
-
-#include <sorrel_emulator/raw_stream.h>
 
 #include <benchmark/benchmark.h>
 

@@ -17,7 +17,7 @@
 #include "camera/usb/linux/sys_api.h"
 #include "camera/usb/linux/uvc_descriptor.h"
 
-#include <sorrel_emulator/emulator.h>
+#include "camera/emulated/emulator.h"
 
 #include <array>
 #include <condition_variable>

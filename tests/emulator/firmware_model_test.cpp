@@ -1,6 +1,6 @@
 // The emulated firmware at the control level: sizes, selectors, state
 // gating and scripted faults.
-#include <sorrel_emulator/firmware_model.h>
+#include "camera/emulated/firmware_model.h"
 
 #include <gtest/gtest.h>
 

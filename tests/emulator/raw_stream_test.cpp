@@ -1,6 +1,6 @@
 // The emulated stream: plane stacking per kind, the header encoding, and
 // the frame queue with its losses and injected gaps.
-#include <sorrel_emulator/emulator.h>
+#include "camera/emulated/emulator.h"
 
 #include <gtest/gtest.h>
 

@@ -125,5 +125,23 @@ TEST_F(SorrelCli, SampleInfoPlay) {
     EXPECT_NE(lastLine(r.err).find("speed step 1 is not available"), std::string::npos) << r.err;
 }
 
+TEST_F(SorrelCli, EmulatedCameraIsListedAndRecorded) {
+    CliRun r = run("devices --emulated-camera");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "ID  MODEL           USB PATH  FIRMWARE\n"
+              "0   R42K            -         3.1.7\n");
+
+    // Mode 2 runs at 60.00 fps: one second is 60 frames.
+    r = run("record " + tmp.path().string() + " --seconds 1 --mode 2 --emulated-camera");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Complete: 60 of 60 frames"), std::string::npos) << r.out;
+    const std::string rec = lastLine(r.out);
+    r = run("info " + rec);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Frames     60 in 2 image files"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Mode       2 \"QVGA 60fps binned\""), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace qor

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,7 @@ int runDevices(const std::vector<std::string>& args) {
 
 extern const Command devicesCommand = {
     "devices", "list the connected cameras",
-    "usage: sorrel devices\n"
+    "usage: sorrel devices [--emulated-camera]\n"
     "\n"
     "Lists the connected cameras: the id to pass to 'sorrel record --device',\n"
     "the model, the USB path (bus-port as in /sys/bus/usb/devices; '-' when it\n"
@@ -30,7 +31,9 @@ extern const Command devicesCommand = {
     "it) is still listed, with the reason. Says so when no camera is connected.\n"
     "\n"
     "options:\n"
-    "  -h, --help    show this help\n"
+    "  --emulated-camera  list the emulated camera of the library instead of\n"
+    "                     the connected ones (development without a camera)\n"
+    "  -h, --help         show this help\n"
     "\n"
     "Exit status 0 also when no camera is connected; 1 when the cameras could\n"
     "not be enumerated.\n",
@@ -144,7 +147,7 @@ std::string firmwareOf(unsigned short id) {
 int listDevices(const std::vector<std::string>& args, ToolContext& ctx) {
     const Command& cmd = devicesCommand;
     std::string error;
-    const auto parsed = parseArgs(args, {}, error);
+    const auto parsed = parseArgs(args, {{"--emulated-camera", false}}, error);
     if (!parsed) {
         return usageError(ctx, cmd, error);
     }
@@ -154,6 +157,12 @@ int listDevices(const std::vector<std::string>& args, ToolContext& ctx) {
     }
     if (!parsed->positional.empty()) {
         return usageError(ctx, cmd, "takes no arguments");
+    }
+    // The emulated camera has no USB path.
+    std::optional<EmulatedCamera> emulated;
+    if (parsed->has("--emulated-camera")) {
+        emulated.emplace();
+        ctx.sysfs = nullptr;
     }
     std::vector<ConnDevice> list;
     Result r = Failed;

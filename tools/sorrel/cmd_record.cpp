@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -25,7 +26,7 @@ int runRecord(const std::vector<std::string>& args) {
 
 extern const Command recordCommand = {
     "record", "record from a camera",
-    "usage: sorrel record DIR --seconds N [--mode ID] [--device ID]\n"
+    "usage: sorrel record DIR --seconds N [--mode ID] [--device ID] [--emulated-camera]\n"
     "\n"
     "Records N seconds of the camera's frames (N x the mode's frame rate) into\n"
     "a new directory Rec_YYYYMMDD_HHMMSS under the existing directory DIR,\n"
@@ -38,6 +39,9 @@ extern const Command recordCommand = {
     "  --mode ID     the camera's operating mode to record in (default: the\n"
     "                camera's current mode)\n"
     "  --device ID   the camera to record from (default 0)\n"
+    "  --emulated-camera\n"
+    "                record from the emulated camera of the library instead of\n"
+    "                a connected one (development without a camera)\n"
     "  -h, --help    show this help\n",
     &runRecord};
 
@@ -76,13 +80,14 @@ struct Options {
     std::uint32_t seconds = 0;
     std::optional<std::uint8_t> mode;
     unsigned short device = 0;
+    bool emulated = false;
 };
 
 // Reads the command line into `opt`; otherwise returns the exit status.
 std::optional<int> parseOptions(const std::vector<std::string>& args, ToolContext& ctx, Options& opt) {
     const Command& cmd = recordCommand;
     std::string error;
-    const auto parsed = parseArgs(args, {{"--seconds", true}, {"--mode", true}, {"--device", true}}, error);
+    const auto parsed = parseArgs(args, {{"--seconds", true}, {"--mode", true}, {"--device", true}, {"--emulated-camera", false}}, error);
     if (!parsed) {
         return usageError(ctx, cmd, error);
     }
@@ -115,6 +120,7 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, ToolContex
         }
         opt.device = static_cast<unsigned short>(*v);
     }
+    opt.emulated = parsed->has("--emulated-camera");
     opt.target = parsed->positional[0];
     std::error_code ec;
     if (!std::filesystem::is_directory(opt.target, ec)) {
@@ -183,6 +189,11 @@ int recordCamera(const std::vector<std::string>& args, ToolContext& ctx) {
     Options opt;
     if (const auto status = parseOptions(args, ctx, opt)) {
         return *status;
+    }
+    // Selected before the pipeline exists: its camera is created with it.
+    std::optional<EmulatedCamera> emulated;
+    if (opt.emulated) {
+        emulated.emplace();
     }
     Result r = Failed;
     PlFw pl(CameraType::Usb, nullptr, r);

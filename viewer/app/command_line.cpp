@@ -13,6 +13,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             cl.action = CommandLine::Action::Help;
             return cl;
         }
+        if (!optionsEnded && arg == "--emulated-camera") {
+            cl.emulatedCamera = true;
+            continue;
+        }
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
             continue;
@@ -39,7 +43,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string usageText(const char* program) {
     return std::string("Usage: ") + program +
-           " [RECORDING_DIR]\n"
+           " [--emulated-camera] [RECORDING_DIR]\n"
            "\n"
            "HALDEN ToF Viewer: shows, controls and records the time-of-flight camera,\n"
            "and plays recordings back.\n"
@@ -48,6 +52,11 @@ std::string usageText(const char* program) {
            "                 RecInfo.json): the viewer opens the playback device on it\n"
            "                 and starts playing. A directory that is not a recording\n"
            "                 is reported in the window; the viewer stays usable.\n"
+           "  --emulated-camera\n"
+           "                 develop without a camera: the camera list holds the\n"
+           "                 library's emulated camera (0 : R42K, modes 0 and 2)\n"
+           "                 instead of the connected cameras; every camera control\n"
+           "                 and recording works against it\n"
            "  -h, --help     show this text and exit\n"
            "\n"
            "Settings are kept in ViewerConfig.json in the working directory, window\n"

@@ -1,4 +1,5 @@
-// The program's command line: HALDEN_ToF_Viewer [--help] [RECORDING_DIR]
+// The program's command line:
+// HALDEN_ToF_Viewer [--help] [--emulated-camera] [RECORDING_DIR]
 #pragma once
 
 #include <filesystem>
@@ -9,6 +10,7 @@ namespace qor::viewer {
 struct CommandLine {
     enum class Action { Run, Help, Error } action = Action::Run;
     std::filesystem::path recording;  // empty: start without playing
+    bool emulatedCamera = false;      // the camera pipeline talks to the library's emulated camera
     std::string error;                // what was wrong (Action::Error)
 };
 

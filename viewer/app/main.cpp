@@ -3,8 +3,11 @@
 #include "app/signal_stop.h"
 #include "app/viewer_app.h"
 
+#include <sorrel/emulated_camera.h>
+
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
     using namespace qor::viewer;
@@ -18,6 +21,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     installKillHandler();
+    // Selected before the camera pipeline is created, kept until it is gone.
+    std::optional<qor::EmulatedCamera> emulated;
+    if (cl.emulatedCamera) {
+        emulated.emplace();
+    }
     auto app = std::make_unique<ViewerApp>();
     app->run(cl.recording, [] { return stopSignal() != 0; });
     // Destroying the application shuts both pipelines down.

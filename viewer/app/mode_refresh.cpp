@@ -140,6 +140,11 @@ void ViewerApp::updateModeInfo() {
     mode.lightTimesShown = 0;
     mode.autoExposure = false;
     mode.aeInterval = {0, 255, 4};
+    if (playback) {
+        for (auto* field : {&control.jumpHours, &control.jumpMinutes, &control.jumpSeconds}) {
+            setText(*field, "0");
+        }
+    }
 
     std::uint8_t id = 0;
     if (getDeviceProperty(CMD_MODE, &id)) {

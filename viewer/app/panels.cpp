@@ -78,13 +78,10 @@ void ViewerApp::drawDeviceControl() {
     if (!device.opened) {
         return;
     }
-    const bool running = device.playbackTarget() ? status.playing : status.capturing;
-    if (running) {
-        if (styledButton("Stop Capture", ImVec2(window.layout.px(130), 0))) {
-            stopCapture();
-        }
-    } else if (styledButton("Start Capture", ImVec2(window.layout.px(130), 0))) {
-        startCapture();
+    if (device.playbackTarget()) {
+        drawDevCtrlPlay();
+    } else {
+        drawDevCtrlCam();
     }
 }
 

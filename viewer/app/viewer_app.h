@@ -9,6 +9,7 @@
 // application) that read and edit the public state groups below.
 #pragma once
 
+#include "app/device_control_state.h"
 #include "app/panel_state.h"
 #include "app/raw_window_port.h"
 #include "app/renderer_set.h"
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,8 @@ class DrawImage;
 }
 
 namespace qor::viewer {
+
+struct DeviceControlLayout;
 
 // Creates a pipeline: `param` is null for CameraType::Usb and a
 // PlayBack::ConfigParam* for Playback; a non-zero `result` means unusable.
@@ -131,6 +135,41 @@ public:
     // The content of "Cursor position value".
     void drawCursorMonitor();
 
+    // --- "Device Control": the camera and playback sections ------------------
+    // (panel_device_*.cpp draw; camera_controls.cpp, playback_controls.cpp
+    // and recording.cpp hold what the controls do.)
+    void drawDevCtrlCam();
+    void drawDevCtrlPlay();
+    // The 22-row information table of the open device.
+    void drawInformation();
+    // A directory field: the "Directory" button (opening the shared browser
+    // at `field`) and the read-only path. The directory the browser chose
+    // for `owner`, once, when it fits the field.
+    std::optional<std::filesystem::path> drawDirectoryField(const char* label, const std::filesystem::path& field,
+                                                         BrowseOwner owner, bool disabled);
+    // Camera: what each control does; refusals show a notice.
+    void selectMode(std::size_t line);
+    void changeLightTimes(std::uint32_t value);
+    void changeAutoExposure(bool on);
+    void changeAEInterval(std::uint8_t value);
+    void applyThresholds();            // "Set" of "Threshold"
+    void selectTriggerType(std::uint16_t line);
+    void applyTriggerOffset();         // "Set" of the trigger offset
+    void applyIntSupp();               // "Set" of "Interference Suppression"
+    void editRecordLength();           // the length field lost focus after an edit
+    // Record stage event 0 with the record directory, the length field and
+    // the packing at the current mode's rate.
+    void startRecord();
+    // Playback: what each control does.
+    void choosePlayTarget(const std::filesystem::path& dir);  // the browser chose `dir`
+    void startPlayback();              // "Start Capture"
+    void pausePlay();                  // "Pause" (pauses or resumes)
+    void changePlaySpeed(bool faster); // "Fast Play" / "Slow Play"
+    void jumpBy(bool forward);         // "Jump Forward" / "Jump Backward" by the jump time
+    void editJumpEntry();              // a jump entry field lost focus after an edit
+    void jumpToEntry();                // "Jump" to hours : minutes : seconds
+    void seekProgress(int percent);    // the progress slider moved to `percent`
+
     // --- processing, view and snapshot panels, "Other" (panel_*.cpp) -------
     // The sections of the control window below "Device Control", once per
     // frame; they draw the state and call the operations below.
@@ -179,6 +218,7 @@ public:
     PathState paths;
     ControlLocks locks;
     Notice notice;
+    DeviceControlState control;
     RendererSet render;
     std::unique_ptr<RawWindowPort> rawWindow;  // null without a window
     PanelState panel;
@@ -197,6 +237,13 @@ private:
     void refreshModeSettings(const ModeInfo& current, bool playback);
     // GLFW window size and Dear ImGui font scale of the layout (with a window).
     void applyWindowSize();
+    // Pieces of the "Device Control" sections.
+    bool drawControlNode(const char* label);
+    void drawCaptureButton(bool running);
+    void drawLightTimes(const DeviceControlLayout& m);
+    void drawRecord(const DeviceControlLayout& m);
+    void drawPlayControls(const DeviceControlLayout& m);
+
     // notifyStage while a device is open; nothing otherwise.
     void notifyOpenStage(StageSlot stage, unsigned char code, void* payload);
     // After a colour-table change while paused: the held samples coloured again.

@@ -4,6 +4,7 @@
 
 #include <sorrel/camera.h>
 #include <sorrel/camera_base.h>
+#include <sorrel/emulated_camera.h>
 #include <sorrel/evt_thread.h>
 #include <sorrel/lens_conv.h>
 #include <sorrel/lens_conv_thread.h>

@@ -1,12 +1,10 @@
 // Frame decoding: depth conversion, low-signal cut, header and sequence
 // check, RAW copy, format validation, and whole frames against the
 // emulator's ground truth.
-#include "emu_cap.h"
-
+#include "camera/emulated/emu_cap.h"
+#include "camera/emulated/emulator.h"
 #include "camera/usb/cap_base.h"
 #include "log_capture.h"
-
-#include <sorrel_emulator/emulator.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
 // Every command method against the emulated firmware: what a getter
 // decodes equals what the camera holds, and what a setter sends is the
 // documented request.
-#include "emu_ctrl.h"
+#include "camera/emulated/emu_ctrl.h"
+#include "camera/emulated/emulator.h"
 
 #include "log_capture.h"
-
-#include <sorrel_emulator/emulator.h>
 
 #include <gtest/gtest.h>
 

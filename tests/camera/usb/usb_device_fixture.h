@@ -1,12 +1,10 @@
 // A QorEsUsb over the emulator, built the way the library builds it.
 #pragma once
 
-#include "emu_cap.h"
-#include "emu_ctrl.h"
-
+#include "camera/emulated/emu_cap.h"
+#include "camera/emulated/emu_ctrl.h"
+#include "camera/emulated/emulator.h"
 #include "camera/usb/qor_es_usb.h"
-
-#include <sorrel_emulator/emulator.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // PlFw(Usb) end to end over the emulated camera: the library's own
 // construction path builds QorEsUsb over the emulator's transport and
 // capture, frames run through a stage to the application.
+#include "camera/emulated/emulator.h"
 #include "log_capture.h"
 
 #include <sorrel/sorrel.h>
-#include <sorrel_emulator/emulator.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // A minimal application of the installed library: one include, a message
-// queue round trip, and a pipeline whose construction is refused cleanly.
+// queue round trip, a pipeline whose construction is refused cleanly, and
+// the emulated camera listed.
 #include <sorrel/sorrel.h>
 
 #include <cstdio>
@@ -16,6 +17,13 @@ int main() {
     qor::PlFw pipeline(static_cast<qor::CameraType>(7), nullptr, r);
     if (r != qor::OutOfRange || pipeline.startCapture() != qor::InvalidState) {
         std::puts("unexpected pipeline result");
+        return 1;
+    }
+    qor::EmulatedCamera emulated;
+    qor::PlFw camera(qor::CameraType::Usb, nullptr, r);
+    std::vector<qor::ConnDevice> list;
+    if (r != qor::Success || camera.getCamDeviceList(list) != qor::Success || list.size() != 1) {
+        std::puts("the emulated camera is not listed");
         return 1;
     }
     std::printf("Sorrel %s\n", SORREL_VERSION_STRING);

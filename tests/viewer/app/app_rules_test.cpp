@@ -291,6 +291,16 @@ TEST(CommandLine, RecordingHelpAndMistakes) {
     const char* dashed[] = {"viewer", "--", "-rec"};
     EXPECT_EQ(parseCommandLine(3, dashed).recording, "-rec");
     EXPECT_NE(usageText("viewer").find("RECORDING_DIR"), std::string::npos);
+
+    EXPECT_FALSE(cl.emulatedCamera);
+    const char* emulated[] = {"viewer", "--emulated-camera", "/rec"};
+    const CommandLine e = parseCommandLine(3, emulated);
+    EXPECT_EQ(e.action, CommandLine::Action::Run);
+    EXPECT_TRUE(e.emulatedCamera);
+    EXPECT_EQ(e.recording, "/rec");
+    const char* asDirectory[] = {"viewer", "--", "--emulated-camera"};
+    EXPECT_FALSE(parseCommandLine(3, asDirectory).emulatedCamera);
+    EXPECT_NE(usageText("viewer").find("--emulated-camera"), std::string::npos);
 }
 
 }  // namespace

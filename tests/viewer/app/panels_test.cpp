@@ -52,8 +52,8 @@ constexpr float kPointCloudY = 226;
 constexpr float kWindowSizeY = 243;
 
 // Control window, Default size: the combo at y 31-49 with its list below,
-// "Reload" / "Close Device" at y 54-72, "Start Capture" under the opened
-// "Device Control" header at y 100-118.
+// "Reload" / "Close Device" at y 54-72; "Start Capture" in the "Control"
+// node of the opened "Device Control" header.
 TEST_F(PanelsTest, ComboOpensPlaybackAndStartButtonStarts) {
     pipelines.setupCamera = [](ScriptedPipeline& p) { p.devices.clear(); };
     start();
@@ -65,15 +65,16 @@ TEST_F(PanelsTest, ComboOpensPlaybackAndStartButtonStarts) {
     EXPECT_EQ(playback->count("wakeupPl 0"), 1);
     EXPECT_EQ(app->device.selection, 1);
 
-    draw();
-    click(60, 109);
+    const ImGuiID captureButton = ImGuiHeadless::itemId("Control", {"Control", "Start Capture"});
+    ASSERT_TRUE(gui.clickItem(captureButton, [this] { app->drawWindows(); }));
     EXPECT_EQ(playback->count("startCapture"), 1);
     EXPECT_TRUE(app->status.playing);
     draw();
     EXPECT_TRUE(windowShown("Depth Image###Image0"));
     EXPECT_TRUE(windowShown("IR Image###Image1"));
 
-    click(60, 109);  // now "Stop Capture"
+    ASSERT_TRUE(gui.clickItem(ImGuiHeadless::itemId("Control", {"Control", "Stop Capture"}),
+                              [this] { app->drawWindows(); }));
     EXPECT_EQ(playback->count("stopCapture"), 1);
     click(60, 63);   // "Close Device"
     EXPECT_FALSE(app->device.opened);
@@ -139,23 +140,25 @@ TEST_F(PanelsTest, HideButtonHidesTheControlPanelAndShowBringsItBack) {
     EXPECT_TRUE(windowShown("Control"));
 }
 
-// "Point Cloud" open: its nodes at y 237, 254, 271 ("View Point"), 288;
-// "View Point" open: "Front", "Top", "Left", "Right" at y 288-306 from
-// x 50, each 50 wide with 8 between.
+// "View Point" open: "Front", "Top", "Left", "Right" in one row from x 50,
+// each 50 wide with 8 between; the nodes are found by their ids, below the
+// device's sections.
 TEST_F(PanelsTest, ViewPointButtonsSelectThePresets) {
     start();
     openCamera();
     draw();
-    // With a device "Device Control" shows "Start Capture" (23 more pixels).
-    click(60, kViewSettingY + 23);
-    click(60, kPointCloudY + 23);
-    click(60, 277 + 23);
+    const auto drawAll = [this] { app->drawWindows(); };
+    ASSERT_TRUE(gui.clickItem(ImGuiHeadless::itemId("Control", {"View Setting"}), drawAll));
+    ASSERT_TRUE(gui.clickItem(ImGuiHeadless::itemId("Control", {"Point Cloud"}), drawAll));
+    ASSERT_TRUE(gui.clickItem(ImGuiHeadless::itemId("Control", {"Point Cloud", "View Point"}), drawAll));
+    const auto row = gui.locate(ImGuiHeadless::itemId("Control", {"Point Cloud", "View Point", "Front"}), drawAll);
+    ASSERT_TRUE(row);
     const struct {
         float x;
         int preset;
     } buttons[] = {{190, kViewLeft}, {75, kViewFront}, {250, kViewRight}, {130, kViewTop}};
     for (const auto& b : buttons) {
-        click(b.x, 297 + 23);
+        click(b.x, row->y);
         EXPECT_EQ(app->view.viewPreset, b.preset) << b.x;
         EXPECT_EQ(app->render.pointCloud()->camera().viewType(), b.preset) << b.x;
     }

@@ -176,17 +176,20 @@ TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
     start(ViewerConfig{});
     expectPointsAt(viewCamera(info, kViewTop), "Top");
 
-    // Control window (Default size): the "View Setting" header at y 178
-    // opens "Point Cloud" at y 249, which opens "View Point" at y 300, whose
-    // buttons show at y 320. Each opening moves the "Snapshot Setting"
-    // header down (to y 287, 355, then 378): the test waits for it there
-    // before the next click.
-    ASSERT_TRUE(x.click(100, 178));
-    ASSERT_TRUE(headerAt(x, 287)) << "View Setting did not open";
-    ASSERT_TRUE(x.click(60, 249));
-    ASSERT_TRUE(headerAt(x, 355)) << "Point Cloud did not open";
-    ASSERT_TRUE(x.click(80, 300));
-    ASSERT_TRUE(headerAt(x, 378)) << "View Point did not open";
+    // Control window (Default size): the "Device Control" header at y 86
+    // closes, which brings "View Setting" up to y 155; it opens "Point
+    // Cloud" at y 226, which opens "View Point" at y 277, whose buttons
+    // show at y 297. Each step moves the "Snapshot Setting" header (to
+    // y 178, 264, 332, then 355): the test waits for it there before the
+    // next click.
+    ASSERT_TRUE(x.click(100, 86));
+    ASSERT_TRUE(headerAt(x, 178)) << "Device Control did not close";
+    ASSERT_TRUE(x.click(100, 155));
+    ASSERT_TRUE(headerAt(x, 264)) << "View Setting did not open";
+    ASSERT_TRUE(x.click(60, 226));
+    ASSERT_TRUE(headerAt(x, 332)) << "Point Cloud did not open";
+    ASSERT_TRUE(x.click(80, 277));
+    ASSERT_TRUE(headerAt(x, 355)) << "View Point did not open";
 
     struct Button {
         int x;
@@ -195,7 +198,7 @@ TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
     };
     for (const Button& b : {Button{74, kViewFront, "Front"}, Button{190, kViewLeft, "Left"},
                             Button{248, kViewRight, "Right"}, Button{132, kViewTop, "Top"}}) {
-        ASSERT_TRUE(x.click(b.x, 320));
+        ASSERT_TRUE(x.click(b.x, 297));
         expectPointsAt(viewCamera(info, b.preset), b.label);
     }
     // A preset also undoes the mouse's moves: an orbit, then "Front".
@@ -203,7 +206,7 @@ TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
     ASSERT_TRUE(x.mouseDown(1));
     ASSERT_TRUE(x.mouseMove(1500, 430));
     ASSERT_TRUE(x.mouseUp(1));
-    ASSERT_TRUE(x.click(74, 320));
+    ASSERT_TRUE(x.click(74, 297));
     expectPointsAt(viewCamera(info, kViewFront), "Front after an orbit");
     closeViewer();
 }

@@ -100,8 +100,8 @@ TEST_F(ViewerGui, TargetComboAndStartButton) {
     auto statusWidth = [&] { return deviceStatusTextWidth(x.screenshot()); };
     ASSERT_TRUE(waitFor([&] { return statusWidth() > 35 && statusWidth() <= 42; }, 60s));
     // Control window (Default size): the combo at y 31-49, its list below
-    // ("Please select target", then "PlayBack"), "Start Capture" under the
-    // opened "Device Control" header at y 100-118. A slow machine may miss a
+    // ("Please select target", then "PlayBack"), "Start Capture" in the
+    // "Control" node of the playback section at y 158-176. A slow machine may miss a
     // click between two frames: each step is checked and tried again.
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
@@ -111,9 +111,9 @@ TEST_F(ViewerGui, TargetComboAndStartButton) {
         opened = waitFor([&] { return statusWidth() > 42 && statusWidth() <= 49; }, 10s);
     }
     ASSERT_TRUE(opened);
-    ASSERT_TRUE(x.click(60, 109));
+    ASSERT_TRUE(x.click(60, 167));
     if (!waitFor([&] { return statusWidth() > 56; }, 10s)) {
-        ASSERT_TRUE(x.click(60, 109));
+        ASSERT_TRUE(x.click(60, 167));
     }
     expectPlaying(x);
     closeAndCheck(x, *viewer);

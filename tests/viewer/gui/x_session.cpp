@@ -230,6 +230,22 @@ bool XSession::mouseUp(int button) {
     return released;
 }
 
+bool XSession::type(const std::string& text) {
+    // Characters reach Dear ImGui through a queue: they may come quickly.
+    const bool typed = xdotool({"type", "--delay", "50", text}).ok;
+    std::this_thread::sleep_for(kFrameGap);
+    return typed;
+}
+
+bool XSession::key(const std::string& name) {
+    // A key is seen only while it is down at the start of a frame.
+    const bool pressed = xdotool({"keydown", name}).ok;
+    std::this_thread::sleep_for(kFrameGap);
+    const bool released = xdotool({"keyup", name}).ok;
+    std::this_thread::sleep_for(kFrameGap);
+    return pressed && released;
+}
+
 bool XSession::clickButton(int button) {
     // A wheel notch is a press and release of its button; GLFW reports it
     // as one scroll step at the press.

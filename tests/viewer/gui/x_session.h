@@ -48,6 +48,10 @@ public:
     bool closeWindow(unsigned long window);
     // Moves the pointer to (x, y) and clicks the left button (xdotool).
     bool click(int x, int y);
+    // Types `text` into the window under the pointer (xdotool type).
+    bool type(const std::string& text);
+    // Presses and releases key `name` (an X key name: "Return", "BackSpace").
+    bool key(const std::string& name);
     // Single pointer actions (xdotool), each followed by a pause long enough
     // for the program to draw a frame that sees it. Buttons: 1 left,
     // 2 middle, 3 right, 4 wheel away from the user, 5 towards.

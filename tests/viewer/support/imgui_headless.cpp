@@ -1,5 +1,7 @@
 #include "imgui_headless.h"
 
+#include <imgui_internal.h>
+
 namespace qor::viewer::test {
 
 ImGuiHeadless::ImGuiHeadless(float width, float height) {
@@ -30,6 +32,45 @@ void ImGuiHeadless::click(float x, float y, const std::function<void()>& draw) {
     frame(draw);
     io.MouseDown[0] = false;
     frame(draw);
+}
+
+void ImGuiHeadless::type(const char* text, const std::function<void()>& draw) {
+    ImGui::GetIO().AddInputCharactersUTF8(text);
+    frame(draw);
+}
+
+ImGuiID ImGuiHeadless::itemId(const char* window, std::initializer_list<const char*> path) {
+    // A window's id stack starts with the window's own id; each scope
+    // hashes its label onto it.
+    ImGuiID id = ImHashStr(window);
+    for (const char* label : path) {
+        id = ImHashStr(label, 0, id);
+    }
+    return id;
+}
+
+std::optional<ImVec2> ImGuiHeadless::locate(ImGuiID id, const std::function<void()>& draw) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (const float x : {60.0f, 200.0f, 280.0f, 30.0f}) {
+        for (float y = 0.0f; y < io.DisplaySize.y; y += 2.0f) {
+            io.MousePos = ImVec2(x, y);
+            frame(draw);
+            // A disabled item still takes the hover, flagged as disabled.
+            if (GImGui->HoveredId == id && !GImGui->HoveredIdDisabled) {
+                return io.MousePos;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool ImGuiHeadless::clickItem(ImGuiID id, const std::function<void()>& draw) {
+    const auto at = locate(id, draw);
+    if (!at) {
+        return false;
+    }
+    click(at->x, at->y, draw);
+    return true;
 }
 
 }  // namespace qor::viewer::test

@@ -6,6 +6,8 @@
 #include <imgui.h>
 
 #include <functional>
+#include <initializer_list>
+#include <optional>
 
 namespace qor::viewer::test {
 
@@ -21,6 +23,19 @@ public:
     // Clicks (press in one frame, release in the next) at (x, y), drawing
     // `draw` in each frame.
     void click(float x, float y, const std::function<void()>& draw);
+    // Types `text` into the focused field (one frame).
+    void type(const char* text, const std::function<void()>& draw);
+
+    // The id of an item drawn in window `window` inside the id scopes
+    // `scopes` (tree node labels, PushID strings): `path` lists the scopes
+    // and, last, the item's label.
+    static ImGuiID itemId(const char* window, std::initializer_list<const char*> path);
+    // A point where the mouse hovers item `id` (so that a click there hits
+    // it): the first found down columns x = 60, 200, 280, 30 in steps of
+    // 2 pixels. Nothing when no point does, as for a disabled item.
+    std::optional<ImVec2> locate(ImGuiID id, const std::function<void()>& draw);
+    // Clicks item `id`; false when it cannot be hovered.
+    bool clickItem(ImGuiID id, const std::function<void()>& draw);
 
 private:
     ImGuiContext* context = nullptr;

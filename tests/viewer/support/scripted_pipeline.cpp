@@ -70,14 +70,47 @@ Result ScriptedPipeline::setCamProperty(unsigned short id, const void* value) {
         return f->second;
     }
     switch (id) {
+    case CMD_EXT_TRG_TYPE:
+        take(value, trigger);
+        break;
+    case CMD_EXT_TRG_OFFSET:
+        take(value, triggerOffset);
+        break;
     case CMD_MODE:
         take(value, modeId);
+        break;
+    case CMD_LIGHT_TIMES:
+        lightTimes.value = static_cast<const LightTimesInfo*>(value)->value;
         break;
     case CMD_AE_STATE:
         take(value, autoExposure);
         break;
+    case CMD_AE_INTERVAL:
+        aeInterval.value = static_cast<const AEIntervalInfo*>(value)->value;
+        break;
+    case CMD_RAW_SAT_TH:
+        rawSat.value = static_cast<const SignalThresholdInfo*>(value)->value;
+        break;
+    case CMD_IR_DARK_TH:
+        irDark.value = static_cast<const SignalThresholdInfo*>(value)->value;
+        break;
+    case CMD_INT_SUPP:
+        take(value, intSupp);
+        break;
     case CMD_PLAY_TARGET:
         take(value, playTarget);
+        break;
+    case CMD_PLAY_TIME:
+        playTime.current = static_cast<const PlayBack::PlayTime*>(value)->current;
+        break;
+    case CMD_PLAY_PAUSE:
+        playStatus.state = playStatus.state == PlayBack::Pause ? PlayBack::Play : PlayBack::Pause;
+        break;
+    case CMD_PLAY_FORWARD:
+        jumps.push_back(std::int64_t{*static_cast<const std::uint32_t*>(value)});
+        break;
+    case CMD_PLAY_BACKWARD:
+        jumps.push_back(-std::int64_t{*static_cast<const std::uint32_t*>(value)});
         break;
     default:
         break;
@@ -222,6 +255,10 @@ Result ScriptedPipeline::notifyEvent(unsigned short procId, unsigned char code, 
         e.value = *static_cast<const bool*>(payload) ? 1 : 0;
     } else if (procId == 2 && code == 3 && payload != nullptr) {
         origins.push_back(*static_cast<const PosOrgRotation*>(payload));
+    } else if (procId == 3 && code == RecordThread::kStartEvent && payload != nullptr) {
+        recordStarts.push_back(*static_cast<const RecordStart*>(payload));
+        stageEvents.push_back(e);
+        return recordStartResult;
     } else if (payload != nullptr && ((procId == 2 && code == 4) || (procId == 4 && code == 0))) {
         e.value = *static_cast<const std::uint8_t*>(payload);
     }

@@ -8,6 +8,7 @@
 
 #include <sorrel/lens_conv.h>
 #include <sorrel/properties.h>
+#include <sorrel/record_thread.h>
 #include <sorrel/types.h>
 
 #include <deque>
@@ -69,6 +70,7 @@ public:
     PlayStatus playStatus{PlayBack::Stop, 0xFFFF};
     PlayBack::PlayTime playTime;
     std::filesystem::path playTarget;
+    std::vector<std::int64_t> jumps;       // frames of CMD_PLAY_FORWARD (+) and CMD_PLAY_BACKWARD (-)
 
     // Whether each filter / the lens correction may run on the computer
     // (the stage's answer to queries 0-2 and lens event 0).
@@ -76,11 +78,14 @@ public:
     bool bilateralUsable = true;
     bool flyingPixelUsable = true;
     bool lensUsable = true;
+    // The record stage's answer to event 0 (start).
+    Result recordStartResult = Success;
 
     // --- what happened ---------------------------------------------------------
     std::vector<std::string> calls;        // "wakeupPl", "startCapture", "set 5", ...
     std::vector<StageEvent> stageEvents;   // user events sent to the stages
     std::vector<PosOrgRotation> origins;   // lens stage event 3 payloads
+    std::vector<RecordStart> recordStarts; // record stage event 0 payloads
     std::vector<std::shared_ptr<EvtThread>> stages;  // as added, ids 1, 2, ...
     int framesOut = 0;                     // frames handed out and not released
 

@@ -1,4 +1,4 @@
-#include "emu_cap.h"
+#include "camera/emulated/emu_cap.h"
 
 #include "pipeline/log.h"
 

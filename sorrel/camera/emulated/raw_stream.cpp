@@ -1,4 +1,4 @@
-#include <sorrel_emulator/raw_stream.h>
+#include "camera/emulated/raw_stream.h"
 
 #include <algorithm>
 #include <cstring>

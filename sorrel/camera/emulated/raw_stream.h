@@ -10,7 +10,7 @@
 // be rebuilt from its number.
 #pragma once
 
-#include <sorrel_emulator/firmware_config.h>
+#include "camera/emulated/firmware_config.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "camera/usb/cap_base.h"
 
-#include <sorrel_emulator/emulator.h>
+#include "camera/emulated/emulator.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 // command. All members are safe to call from several threads.
 #pragma once
 
-#include <sorrel_emulator/firmware_config.h>
+#include "camera/emulated/firmware_config.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "emu_ctrl.h"
+#include "camera/emulated/emu_ctrl.h"
 
 #include "camera/usb/usb_identity.h"
 #include "pipeline/log.h"

@@ -1,6 +1,6 @@
-#include <sorrel_emulator/firmware_model.h>
+#include "camera/emulated/firmware_model.h"
 
-#include "wire.h"
+#include "camera/emulated/wire.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include <sorrel_emulator/emulator.h>
+#include "camera/emulated/emulator.h"
 
 #include <algorithm>
 

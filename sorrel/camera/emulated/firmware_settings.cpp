@@ -1,8 +1,8 @@
 // Firmware model: the commands that read and change settings, and the
 // state and fault accessors.
-#include <sorrel_emulator/firmware_model.h>
+#include "camera/emulated/firmware_model.h"
 
-#include "wire.h"
+#include "camera/emulated/wire.h"
 
 #include <algorithm>
 

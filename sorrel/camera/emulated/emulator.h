@@ -8,11 +8,14 @@
 //
 // EmulatorInstall makes every USB camera the library creates from then on
 // (PlFw or Camera with CameraType::Usb) talk to this emulator instead of a
-// real device, so an application runs unchanged without a camera.
+// real device, so an application runs unchanged without a camera. The
+// public <sorrel/emulated_camera.h> selects one in its default
+// configuration this way.
 #pragma once
 
-#include <sorrel_emulator/firmware_model.h>
-#include <sorrel_emulator/raw_stream.h>
+#include "camera/emulated/firmware_model.h"
+#include "camera/emulated/raw_stream.h"
+#include "camera/usb/usb_platform.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -96,7 +99,8 @@ private:
     std::uint64_t taken = 0;
 };
 
-// While alive, USB cameras created by the library use `emulator`.
+// While alive, USB cameras created by the library use `emulator`; its end
+// installs again what was installed before it (installs nest).
 class EmulatorInstall {
 public:
     explicit EmulatorInstall(std::shared_ptr<Emulator> emulator);
@@ -104,6 +108,9 @@ public:
 
     EmulatorInstall(const EmulatorInstall&) = delete;
     EmulatorInstall& operator=(const EmulatorInstall&) = delete;
+
+private:
+    UsbPlatformMaker previous;
 };
 
 }  // namespace qor::emu
