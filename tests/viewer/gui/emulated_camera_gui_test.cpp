@@ -1,7 +1,10 @@
 // The real HALDEN_ToF_Viewer with --emulated-camera in a virtual X server,
 // used with the mouse and keyboard as a person would: open the emulated
-// camera, change its mode, start capturing, record 2 s and stop; the
-// recording on disk then holds the 2 s of the chosen mode.
+// camera, change its mode, start capturing, record 10 s and stop; then
+// open the recording in the playback device, play, pause, jump, take a
+// 16-frame snapshot and save it as CSV. The recording on disk holds the 10 s
+// of the chosen mode, the snapshot its CSV tables, and the notices on the
+// way are the expected ones.
 //
 // Control window at Default size with the camera open (every other node
 // closed): "Control" at y 100-117 with "Start Capture" / "Stop Capture" at
@@ -38,7 +41,9 @@ constexpr std::uint32_t kRecordFrames = 600;
 // An empty part of the control panel while a modal notice is open (the
 // window's background, 0x0e0e0e otherwise).
 constexpr std::uint32_t kDimmedBackground = 0x505050;
-// Widths in pixels of the notices met on the way.
+// Widths in pixels of the notices met on the way (7 pixels a character):
+// "Record is finished", "Saving snapshot is finished", "Reached End of
+// record file".
 constexpr int kRecordFinishedSpan = 172;
 constexpr int kSnapshotSavedSpan = 244;
 constexpr int kEndOfRecordSpan = 236;
@@ -120,7 +125,7 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     // "Motion Mode", then its second line: mode 2.
     ASSERT_TRUE(x.click(60, 148));
     ASSERT_TRUE(x.click(60, 180));
-    // "Record", then the length: 2 s (selected and typed over), the edit
+    // "Record", then the length: 10 s (selected and typed over), the edit
     // ending with a click on the panel's empty part.
     ASSERT_TRUE(x.click(60, 284));
     ASSERT_TRUE(x.click(166, 325));
@@ -164,7 +169,7 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
         60s))
         << recording << " " << view.frames;
     // The recorder's end shows the notice "Record is finished" (a modal
-    // window: the rest of the screen dims) with "Close" at (792, 318).
+    // window: the rest of the screen dims).
     EXPECT_TRUE(closeNotice(kRecordFinishedSpan));
     ASSERT_TRUE(step(60, 127, stopped)); // "Stop Capture"
 
@@ -190,18 +195,38 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     ASSERT_TRUE(x.click(60, 454));
     ASSERT_TRUE(x.click(224, 474));
     ASSERT_TRUE(x.click(200, 512));
+    // Its "Save Snapshot" node: "Directory" (the browser starts in the
+    // working directory: "Select") and "CSV".
+    ASSERT_TRUE(x.click(71, 517));
+    ASSERT_TRUE(step(68, 537, [&] { return dimmedAt(150, 590); }));
+    ASSERT_TRUE(step(488, 507, [&] { return !dimmedAt(150, 590); }));
+    ASSERT_TRUE(x.click(111, 577));
 
-    // Play, pause, jump to 0:0:1 while paused, play on at a quarter speed
-    // (two "Slow Play"), which leaves time to take and save the snapshot
-    // before the recording ends.
+    // Play, pause, jump to 0:0:3 while paused, play on at a quarter speed
+    // (two "Slow Play"), which leaves 21 s to take and save the snapshot
+    // before the recording ends. The progress slider (x 29-295, its 10-pixel
+    // grab 0x3d85e0 on row 252) shows the jump: 30 %.
+    auto grabCentre = [&] {
+        const Screenshot shot = x.screenshot(29, 252, 267, 1);
+        int sum = 0, count = 0;
+        for (int px = 29; px < 296; ++px) {
+            if (shot.at(px, 252) == 0x3d85e0) {
+                sum += px;
+                ++count;
+            }
+        }
+        return count == 0 ? 0.0 : static_cast<double>(sum) / count;
+    };
+    constexpr double kThreeTenths = 29 + 5 + 0.3 * (267 - 10);
     auto paused = [&] { return statusWidth() > 28 && statusWidth() <= 35; };      // "Pause"
     auto slow = [&] { return statusWidth() > 21 && statusWidth() <= 28; };        // "Slow"
     ASSERT_TRUE(step(60, 167, streaming));  // "Start Capture"
     ASSERT_TRUE(step(230, 167, paused));    // "Pause"
     ASSERT_TRUE(x.click(174, 235));         // the seconds of the jump entry
     ASSERT_TRUE(x.key("ctrl+a"));
-    ASSERT_TRUE(x.type("1"));
-    ASSERT_TRUE(x.click(260, 235));  // "Jump"
+    ASSERT_TRUE(x.type("3"));
+    EXPECT_TRUE(step(260, 235, [&] { return std::abs(grabCentre() - kThreeTenths) <= 4; }))  // "Jump"
+        << grabCentre();
     ASSERT_TRUE(step(230, 167, streaming));  // "Pause" again: playing on
     ASSERT_TRUE(step(93, 190, slow));        // "Slow Play"
     ASSERT_TRUE(x.click(93, 190));
@@ -212,17 +237,11 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
         return w > 49 && w <= 56;
     };
     ASSERT_TRUE(step(93, 497, snapshotting));
-    // Device Control closed: "Save Snapshot" at y 261, its "Directory" at
-    // y 281 (the browser starts in the working directory: "Select"), "CSV"
-    // at (111, 321), "Save Snapshot" at (93, 344).
+    // Device Control closed: "Save Snapshot" at (93, 344).
     ASSERT_TRUE(x.click(80, 86));
-    ASSERT_TRUE(x.click(71, 261));
-    ASSERT_TRUE(step(68, 281, [&] { return dimmedAt(150, 590); }));
-    ASSERT_TRUE(step(488, 507, [&] { return !dimmedAt(150, 590); }));
-    ASSERT_TRUE(x.click(111, 321));
     ASSERT_TRUE(x.click(93, 344));
-    EXPECT_TRUE(closeNotice(kSnapshotSavedSpan));  // "Saving snapshot is finished"
-    EXPECT_TRUE(closeNotice(kEndOfRecordSpan));    // "Reached End of record file"
+    EXPECT_TRUE(closeNotice(kSnapshotSavedSpan));
+    EXPECT_TRUE(closeNotice(kEndOfRecordSpan));
     EXPECT_TRUE(waitFor(stopped, 30s));
 
     const unsigned long win = x.findWindow("HALDEN ToF Viewer");
@@ -232,7 +251,7 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     const std::vector<std::string> reported = unexpectedLines(readAll(temp / "stderr.txt"));
     EXPECT_THAT(reported, ::testing::Each(::testing::HasSubstr("Mode information is empty")));
 
-    // 2 s of mode 2 in one file (the packing is 60 s), as the playback
+    // 10 s of mode 2 in one file (the packing is 60 s), as the playback
     // device reads it.
     ASSERT_FALSE(recording.empty());
     view = readRecording(recording);
