@@ -1,7 +1,10 @@
 // The real HALDEN_ToF_Viewer with --emulated-camera in a virtual X server,
 // used with the mouse and keyboard as a person would: open the emulated
-// camera, change its mode, start capturing, record 2 s and stop; the
-// recording on disk then holds the 2 s of the chosen mode.
+// camera, change its mode, start capturing, record 10 s and stop; then
+// open the recording in the playback device, play, pause, jump, take a
+// 16-frame snapshot and save it as CSV. The recording on disk holds the 10 s
+// of the chosen mode, the snapshot its CSV tables, and the notices on the
+// way are the expected ones.
 //
 // Control window at Default size with the camera open (every other node
 // closed): "Control" at y 100-117 with "Start Capture" / "Stop Capture" at
@@ -18,21 +21,32 @@
 #include <sorrel/camera.h>
 #include <sorrel/playback.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <regex>
 
 namespace qor::viewer::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Mode 2 of the emulated camera: 60.00 frames per second.
+// Mode 2 of the emulated camera: 60.00 frames per second; recorded for
+// 10 s, so that playing it back leaves time to pause, jump and snapshot.
 constexpr std::uint8_t kMode = 2;
-constexpr std::uint32_t kFramesIn2s = 120;
+constexpr std::uint32_t kRecordFrames = 600;
 // An empty part of the control panel while a modal notice is open (the
 // window's background, 0x0e0e0e otherwise).
 constexpr std::uint32_t kDimmedBackground = 0x505050;
+// Widths in pixels of the notices met on the way (7 pixels a character):
+// "Record is finished", "Saving snapshot is finished", "Reached End of
+// record file".
+constexpr int kRecordFinishedSpan = 172;
+constexpr int kSnapshotSavedSpan = 244;
+constexpr int kEndOfRecordSpan = 236;
 
 // The frames a recording holds and its mode, read through the public
 // playback device; nothing while it cannot be read (still being written).
@@ -56,13 +70,14 @@ RecordingView readRecording(const std::filesystem::path& dir) {
     return v;
 }
 
-// The only recording directory ("Rec_<date>_<time>") under `root`.
-std::filesystem::path onlyRecording(const std::filesystem::path& root) {
+// The only directory under `root` whose name starts with `prefix`
+// ("Rec_<date>_<time>", "Snapshot_<date>_<time>").
+std::filesystem::path onlyEntry(const std::filesystem::path& root, const std::string& prefix) {
     std::filesystem::path found;
     int count = 0;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(root, ec)) {
-        if (e.is_directory() && e.path().filename().string().rfind("Rec_", 0) == 0) {
+        if (e.is_directory() && e.path().filename().string().rfind(prefix, 0) == 0) {
             found = e.path();
             ++count;
         }
@@ -110,13 +125,36 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     // "Motion Mode", then its second line: mode 2.
     ASSERT_TRUE(x.click(60, 148));
     ASSERT_TRUE(x.click(60, 180));
-    // "Record", then the length: 2 s (selected and typed over), the edit
+    // "Record", then the length: 10 s (selected and typed over), the edit
     // ending with a click on the panel's empty part.
     ASSERT_TRUE(x.click(60, 284));
     ASSERT_TRUE(x.click(166, 325));
     ASSERT_TRUE(x.key("ctrl+a"));
-    ASSERT_TRUE(x.type("2"));
+    ASSERT_TRUE(x.type("10"));
     ASSERT_TRUE(x.click(150, 590));
+
+    // Notices are modal: the rest of the screen dims. The notice's width
+    // (its title bar, 0x294a7a, on row 275) follows the length of its text;
+    // "Close" is at (760, 318) for each notice here.
+    auto dimmedAt = [&](int px, int py) { return x.screenshot(px, py, 1, 1).at(px, py) == kDimmedBackground; };
+    auto noticeSpan = [&] {
+        const Screenshot shot = x.screenshot(300, 275, 1312, 1);
+        int first = -1, last = -1;
+        for (int px = 300; px < 1612; ++px) {
+            if (shot.at(px, 275) == 0x294a7a) {
+                first = first < 0 ? px : first;
+                last = px;
+            }
+        }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    auto closeNotice = [&](int expectedSpan) {
+        const bool shown = waitFor([&] { return dimmedAt(150, 590); }, 60s);
+        const int span = noticeSpan();
+        const bool closed = step(760, 318, [&] { return !dimmedAt(150, 590); });
+        return shown && closed && std::abs(span - expectedSpan) <= 3 ? ::testing::AssertionSuccess()
+                                                                    : ::testing::AssertionFailure() << span;
+    };
 
     ASSERT_TRUE(step(60, 127, streaming));
     ASSERT_TRUE(x.click(60, 349));  // "Start Record"
@@ -124,35 +162,121 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     RecordingView view;
     EXPECT_TRUE(waitFor(
         [&] {
-            recording = onlyRecording(records);
+            recording = onlyEntry(records, "Rec_");
             view = recording.empty() ? RecordingView{} : readRecording(recording);
-            return view.readable && view.frames >= kFramesIn2s;
+            return view.readable && view.frames >= kRecordFrames;
         },
         60s))
         << recording << " " << view.frames;
     // The recorder's end shows the notice "Record is finished" (a modal
-    // window: the rest of the screen dims) with "Close" at (792, 318).
-    auto dimmed = [&] { return x.screenshot(200, 500, 1, 1).at(200, 500) == kDimmedBackground; };
-    EXPECT_TRUE(waitFor(dimmed, 30s));
-    EXPECT_TRUE(step(792, 318, [&] { return !dimmed(); }));
+    // window: the rest of the screen dims).
+    EXPECT_TRUE(closeNotice(kRecordFinishedSpan));
     ASSERT_TRUE(step(60, 127, stopped)); // "Stop Capture"
+
+    // The camera is closed ("Close Device" at (93, 63)), then the combo's
+    // third line opens the playback device ("Mode information is empty" is
+    // reported until it has a recording).
+    auto closed = [&] { return statusWidth() > 35 && statusWidth() <= 42; };
+    ASSERT_TRUE(step(93, 63, closed));
+    ASSERT_TRUE(x.click(150, 40));
+    ASSERT_TRUE(step(60, 92, stopped));
+    // Target Path "Directory": the directory browser at (456, 75), its path
+    // field at y 98-116, "Select" at (488, 507). The recording is typed in.
+    ASSERT_TRUE(step(40, 127, [&] { return dimmedAt(150, 590); }));
+    ASSERT_TRUE(x.click(800, 107));
+    ASSERT_TRUE(x.key("ctrl+a"));
+    ASSERT_TRUE(x.type(recording.string()));
+    ASSERT_TRUE(x.key("Return"));
+    ASSERT_TRUE(step(488, 507, [&] { return !dimmedAt(150, 590); }));
+
+    // "Snapshot Setting" (y 435 below the open Device Control), its
+    // "Snapshot" node and the frame count combo: "16".
+    ASSERT_TRUE(x.click(80, 435));
+    ASSERT_TRUE(x.click(60, 454));
+    ASSERT_TRUE(x.click(224, 474));
+    ASSERT_TRUE(x.click(200, 512));
+    // Its "Save Snapshot" node: "Directory" (the browser starts in the
+    // working directory: "Select") and "CSV".
+    ASSERT_TRUE(x.click(71, 517));
+    ASSERT_TRUE(step(68, 537, [&] { return dimmedAt(150, 590); }));
+    ASSERT_TRUE(step(488, 507, [&] { return !dimmedAt(150, 590); }));
+    ASSERT_TRUE(x.click(111, 577));
+
+    // Play, pause, jump to 0:0:3 while paused, play on at a quarter speed
+    // (two "Slow Play"), which leaves 21 s to take and save the snapshot
+    // before the recording ends. The progress slider (x 29-295, its 10-pixel
+    // grab 0x3d85e0 on row 252) shows the jump: 30 %.
+    auto grabCentre = [&] {
+        const Screenshot shot = x.screenshot(29, 252, 267, 1);
+        int sum = 0, count = 0;
+        for (int px = 29; px < 296; ++px) {
+            if (shot.at(px, 252) == 0x3d85e0) {
+                sum += px;
+                ++count;
+            }
+        }
+        return count == 0 ? 0.0 : static_cast<double>(sum) / count;
+    };
+    constexpr double kThreeTenths = 29 + 5 + 0.3 * (267 - 10);
+    auto paused = [&] { return statusWidth() > 28 && statusWidth() <= 35; };      // "Pause"
+    auto slow = [&] { return statusWidth() > 21 && statusWidth() <= 28; };        // "Slow"
+    ASSERT_TRUE(step(60, 167, streaming));  // "Start Capture"
+    ASSERT_TRUE(step(230, 167, paused));    // "Pause"
+    ASSERT_TRUE(x.click(174, 235));         // the seconds of the jump entry
+    ASSERT_TRUE(x.key("ctrl+a"));
+    ASSERT_TRUE(x.type("3"));
+    EXPECT_TRUE(step(260, 235, [&] { return std::abs(grabCentre() - kThreeTenths) <= 4; }))  // "Jump"
+        << grabCentre();
+    ASSERT_TRUE(step(230, 167, streaming));  // "Pause" again: playing on
+    ASSERT_TRUE(step(93, 190, slow));        // "Slow Play"
+    ASSERT_TRUE(x.click(93, 190));
+
+    // "Take Snapshot": the status shows "Snapshot" once it started.
+    auto snapshotting = [&] {
+        const int w = statusTextWidth(x.screenshot(0, 0, 1612, 600), 2);
+        return w > 49 && w <= 56;
+    };
+    ASSERT_TRUE(step(93, 497, snapshotting));
+    // Device Control closed: "Save Snapshot" at (93, 344).
+    ASSERT_TRUE(x.click(80, 86));
+    ASSERT_TRUE(x.click(93, 344));
+    EXPECT_TRUE(closeNotice(kSnapshotSavedSpan));
+    EXPECT_TRUE(closeNotice(kEndOfRecordSpan));
+    EXPECT_TRUE(waitFor(stopped, 30s));
 
     const unsigned long win = x.findWindow("HALDEN ToF Viewer");
     ASSERT_NE(win, 0u);
     ASSERT_TRUE(x.closeWindow(win));
     EXPECT_EQ(viewer->wait(60s), 0);
-    EXPECT_EQ(unexpectedLines(readAll(temp / "stderr.txt")), std::vector<std::string>{});
+    const std::vector<std::string> reported = unexpectedLines(readAll(temp / "stderr.txt"));
+    EXPECT_THAT(reported, ::testing::Each(::testing::HasSubstr("Mode information is empty")));
 
-    // 2 s of mode 2 in one file (the packing is 60 s), as the playback
+    // 10 s of mode 2 in one file (the packing is 60 s), as the playback
     // device reads it.
     ASSERT_FALSE(recording.empty());
     view = readRecording(recording);
     EXPECT_TRUE(view.readable);
-    EXPECT_EQ(view.frames, kFramesIn2s);
+    EXPECT_EQ(view.frames, kRecordFrames);
     EXPECT_EQ(view.mode, kMode);
     EXPECT_TRUE(std::filesystem::is_regular_file(recording / "RecInfo.json"));
     EXPECT_TRUE(std::filesystem::is_regular_file(recording / "RecImage_00000000.raw"));
     EXPECT_FALSE(std::filesystem::exists(recording / "RecImage_00000001.raw"));
+
+    // The 16-frame snapshot, saved as CSV in the working directory: the
+    // mean and deviation of both images, each a 320 x 240 table of mode 2
+    // (one line per row, a comma after every value), the point cloud and
+    // the description.
+    const std::filesystem::path snapshot = onlyEntry(temp.path(), "Snapshot_");
+    ASSERT_FALSE(snapshot.empty());
+    for (const char* name : {"DepthImg.csv", "DepthStd.csv", "IrImg.csv", "IrStd.csv"}) {
+        const std::string text = readAll(snapshot / name);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 240) << name;
+        EXPECT_EQ(std::count(text.begin(), text.end(), ','), 320 * 240) << name;
+    }
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(snapshot / "PointCloud.ply", ec), 0u);
+    EXPECT_TRUE(std::regex_search(readAll(snapshot / "SnapshotInfo.json"),
+                                  std::regex(R"("frame_count"\s*:\s*"?16\b)")));
 }
 
 }  // namespace

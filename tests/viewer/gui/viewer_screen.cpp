@@ -82,10 +82,14 @@ bool headerAt(XSession& x, int y) {
     return waitFor([&] { return x.screenshot().at(250, y) == kHeader; }, std::chrono::seconds(30));
 }
 
-int deviceStatusTextWidth(const Screenshot& shot) {
-    // The status window's first row; the value starts 150 pixels into it.
+int deviceStatusTextWidth(const Screenshot& shot) { return statusTextWidth(shot, 0); }
+
+int statusTextWidth(const Screenshot& shot, int row) {
+    // The value starts 150 pixels into the status window; rows are 17
+    // pixels apart.
+    const int top = 516 + 17 * row;
     int last = -1;
-    for (int y = 516 + 4; y < 516 + 8 + 16; ++y) {
+    for (int y = top + 4; y < top + 8 + 16; ++y) {
         for (int x = 450; x < 450 + 140; ++x) {
             const std::uint32_t p = shot.at(x, y);
             const int level = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;

@@ -59,5 +59,8 @@ bool headerAt(XSession& x, int y);
 // default font is 7 pixels per character ("Closed" 36-42, "Stopped" 43-49,
 // "Streaming" 57-63).
 int deviceStatusTextWidth(const Screenshot& shot);
+// The same for row `row` of the status window (0 "Device Status",
+// 1 "Record Status", 2 "Snapshot Status": "Snapshot" 50-56).
+int statusTextWidth(const Screenshot& shot, int row);
 
 }  // namespace qor::viewer::test
