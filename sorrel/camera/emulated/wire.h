@@ -8,7 +8,7 @@ namespace qor::emu {
 
 // Response flags the firmware model answers with (byte 1 of a response).
 inline constexpr std::uint8_t kInvalidComm = 0x99;    // request on the wrong control
-inline constexpr std::uint8_t kFlagInvalidXu = 0x9A;  // "Invalid XU Specification": size/control mismatch
+inline constexpr std::uint8_t kFlagInvalidXu = 0x9A;  // "Invalid XU Request": size/control mismatch
 inline constexpr std::uint8_t kInvalidState = 0xA9;   // command not allowed in the current state
 inline constexpr std::uint8_t kInvalidParam = 0xAA;   // value outside its range
 inline constexpr std::uint8_t kBusy = 0xAB;

@@ -72,7 +72,7 @@ constexpr FlagEntry kFlags[] = {
     {XuFlg::SensorFpgaUsbFirmVersionError, "Sensor/FPGA and USB Peripheral Controller Firmware Version Error",
      Unsupported},
     {XuFlg::InvalidXuCommunication, "Invalid XU Communication", Failed},
-    {XuFlg::InvalidXuSpecification, "Invalid XU Specification", Failed},
+    {XuFlg::InvalidXuRequest, "Invalid XU Request", Failed},
     {XuFlg::FirmMapVersionError, "Firmware-Map Version Error", Unsupported},
     {XuFlg::InvalidCameraParameter, "Invalid Camera Parameter", Failed},
     {XuFlg::InvalidCommandForState, "Invalid Command for Current FW state", InvalidState},

@@ -66,7 +66,7 @@ enum class XuFlg : std::uint8_t {
     UsbFirmVersionError = 0x92,
     SensorFpgaUsbFirmVersionError = 0x93,
     InvalidXuCommunication = 0x99,
-    InvalidXuSpecification = 0x9A,
+    InvalidXuRequest = 0x9A,
     FirmMapVersionError = 0xA1,
     InvalidCameraParameter = 0xA2,
     InvalidCommandForState = 0xA9,

@@ -84,7 +84,7 @@ TEST(CtrlExchange, FlagTableMapsEveryFlag) {
         {0x92, Unsupported, "USB Peripheral Controller Firmware Version Error"},
         {0x93, Unsupported, "Sensor/FPGA and USB Peripheral Controller Firmware Version Error"},
         {0x99, Failed, "Invalid XU Communication"},
-        {0x9A, Failed, "Invalid XU Specification"},
+        {0x9A, Failed, "Invalid XU Request"},
         {0xA1, Unsupported, "Firmware-Map Version Error"},
         {0xA2, Failed, "Invalid Camera Parameter"},
         {0xA9, InvalidState, "Invalid Command for Current FW state"},

@@ -40,11 +40,11 @@ bool pumpUntil(ViewerApp& app, const std::function<bool()>& done, std::chrono::s
 class PlaybackSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        FlatRecording spec;
-        spec.frames = 24;
-        spec.width = 64;
-        spec.height = 48;
-        ASSERT_EQ(writeFlatRecording(spec, temp.path(), recording), Success);
+        FlatRecording content;
+        content.frames = 24;
+        content.width = 64;
+        content.height = 48;
+        ASSERT_EQ(writeFlatRecording(content, temp.path(), recording), Success);
         app = std::make_unique<ViewerApp>();
         app->paths.playback = recording;
         ASSERT_TRUE(app->init_device());
@@ -132,14 +132,14 @@ TEST_F(PlaybackSession, DirectoryThatIsNoRecordingLeavesTheViewerUsable) {
 TEST_F(PlaybackSession, SnapshotOf128FramesBecomesSavableWhenTheDrawingStageHasThem) {
     // Long enough that the snapshot completes well before the end (which
     // would leave snapshot mode): 600 frames at 60 frames per second.
-    FlatRecording spec;
-    spec.frames = 600;
-    spec.fps = 6000;
-    spec.width = 64;
-    spec.height = 48;
+    FlatRecording content;
+    content.frames = 600;
+    content.fps = 6000;
+    content.width = 64;
+    content.height = 48;
     std::filesystem::create_directory(temp / "long");
     std::filesystem::path longer;
-    ASSERT_EQ(writeFlatRecording(spec, temp / "long", longer), Success);
+    ASSERT_EQ(writeFlatRecording(content, temp / "long", longer), Success);
     ASSERT_TRUE(app->playRecording(longer));
     ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
     ASSERT_FALSE(app->locks.snapshot);

@@ -32,15 +32,15 @@ protected:
         ASSERT_TRUE(x.ok());
         // 80 x 60 pixels, range max 4000 mm: near left-low, middle
         // right-high and far left-low, well apart from every preset.
-        spec.patches = {{10, 45, 600}, {70, 10, 2400}, {25, 52, 3800}};
-        ASSERT_EQ(writePatchRecording(spec, temp.path(), recording), Success);
-        info = patchDescription(spec, temp.path());
-        const PcdData cloud = cameraPoints(info, patchDepth(spec));
-        ASSERT_EQ(cloud.data.size(), std::size_t{spec.width} * spec.height);
+        content.patches = {{10, 45, 600}, {70, 10, 2400}, {25, 52, 3800}};
+        ASSERT_EQ(writePatchRecording(content, temp.path(), recording), Success);
+        info = patchDescription(content, temp.path());
+        const PcdData cloud = cameraPoints(info, patchDepth(content));
+        ASSERT_EQ(cloud.data.size(), std::size_t{content.width} * content.height);
         ColorTable table;
-        table.setRange({100, spec.rangeMax});
-        for (const DepthPatch& p : spec.patches) {
-            const Point3d& c = cloud.data[std::size_t{p.row} * spec.width + p.column];
+        table.setRange({100, content.rangeMax});
+        for (const DepthPatch& p : content.patches) {
+            const Point3d& c = cloud.data[std::size_t{p.row} * content.width + p.column];
             ASSERT_NE(c.attr, kInvalidPoint);
             points.push_back({c.x, c.y, c.z, table.lookup(p.depth)});
         }
@@ -80,7 +80,7 @@ protected:
 
     XSession x{1700, 700};
     TempDir temp;
-    PatchRecording spec;  // 90 s at 10 fps: plays for the whole test
+    PatchRecording content;  // 90 s at 10 fps: plays for the whole test
     Record::RecInfoParam info;
     std::filesystem::path recording;
     std::vector<KnownPoint> points;

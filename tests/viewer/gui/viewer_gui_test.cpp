@@ -23,11 +23,11 @@ using namespace std::chrono_literals;
 class ViewerGui : public ::testing::Test {
 protected:
     void SetUp() override {
-        FlatRecording spec;
-        spec.frames = 300;  // 10 s at 30 fps: plays for the whole test
-        spec.leftDepth = 1000;
-        spec.rightDepth = 3000;
-        ASSERT_EQ(writeFlatRecording(spec, temp.path(), recording), Success);
+        FlatRecording content;
+        content.frames = 300;  // 10 s at 30 fps: plays for the whole test
+        content.leftDepth = 1000;
+        content.rightDepth = 3000;
+        ASSERT_EQ(writeFlatRecording(content, temp.path(), recording), Success);
         // The colours the depth window must show: the table over the mode's range.
         ColorTable table;
         table.setRange({100, 7500});

@@ -5,13 +5,13 @@
 
 namespace qor::viewer::test {
 
-Result writeFlatRecording(const FlatRecording& spec, const std::filesystem::path& target, std::filesystem::path& dir) {
+Result writeFlatRecording(const FlatRecording& content, const std::filesystem::path& target, std::filesystem::path& dir) {
     sample::SceneParam param;
-    param.frames = spec.frames;
-    param.fps = spec.fps;
-    param.width = spec.width;
-    param.height = spec.height;
-    param.packing = static_cast<std::uint16_t>(spec.frames);
+    param.frames = content.frames;
+    param.fps = content.fps;
+    param.width = content.width;
+    param.height = content.height;
+    param.packing = static_cast<std::uint16_t>(content.frames);
     Record::RecInfoParam info = sample::SampleScene(param).describe();
     info.target = target;
     info.mode.img_kinds = {DepthIr};
@@ -19,13 +19,13 @@ Result writeFlatRecording(const FlatRecording& spec, const std::filesystem::path
         info.formats[k] = ImageFormat{};
     }
     return sample::writeRecording(
-        info, spec.frames,
+        info, content.frames,
         [&](std::uint32_t n, Frame& frame) {
-            for (std::uint16_t y = 0; y < spec.height; ++y) {
-                for (std::uint16_t x = 0; x < spec.width; ++x) {
-                    const std::size_t i = static_cast<std::size_t>(y) * spec.width + x;
-                    frame.img[Depth].data[i] = x < spec.width / 2 ? spec.leftDepth : spec.rightDepth;
-                    frame.img[Ir].data[i] = spec.ir;
+            for (std::uint16_t y = 0; y < content.height; ++y) {
+                for (std::uint16_t x = 0; x < content.width; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y) * content.width + x;
+                    frame.img[Depth].data[i] = x < content.width / 2 ? content.leftDepth : content.rightDepth;
+                    frame.img[Ir].data[i] = content.ir;
                 }
             }
             for (auto& img : frame.img) {

@@ -23,6 +23,6 @@ struct FlatRecording {
 // Writes the recording under the existing directory `target`; its
 // directory goes to `dir`. The mode delivers depth and IR (DepthIr) over
 // the scene's range (100-7500 mm).
-Result writeFlatRecording(const FlatRecording& spec, const std::filesystem::path& target, std::filesystem::path& dir);
+Result writeFlatRecording(const FlatRecording& content, const std::filesystem::path& target, std::filesystem::path& dir);
 
 }  // namespace qor::viewer::test

@@ -75,30 +75,30 @@ Record::RecInfoParam sampleDescription(std::uint32_t frames, std::uint16_t fps, 
 
 }  // namespace
 
-Record::RecInfoParam patchDescription(const PatchRecording& spec, const std::filesystem::path& target) {
-    Record::RecInfoParam info = sampleDescription(spec.frames, spec.fps, spec.width, spec.height, target);
+Record::RecInfoParam patchDescription(const PatchRecording& content, const std::filesystem::path& target) {
+    Record::RecInfoParam info = sampleDescription(content.frames, content.fps, content.width, content.height, target);
     // No distortion: whether or not the lens stage corrects it, the depth
     // plane reaches the point conversion unchanged.
     info.lens_info.dist[4] = 0;
     info.lens_info.dist[5] = 0;
-    const double focal = 520.0 * spec.width / 640.0;
-    const double pinholeFov = 2.0 * std::atan(spec.width / 2.0 / focal) * 18000.0 / std::numbers::pi;
-    info.fov.horz = spec.fovHorz != 0 ? spec.fovHorz : static_cast<std::uint16_t>(std::lround(pinholeFov));
+    const double focal = 520.0 * content.width / 640.0;
+    const double pinholeFov = 2.0 * std::atan(content.width / 2.0 / focal) * 18000.0 / std::numbers::pi;
+    info.fov.horz = content.fovHorz != 0 ? content.fovHorz : static_cast<std::uint16_t>(std::lround(pinholeFov));
     info.mode.img_kinds = {DepthOnly};
-    info.mode.range = {100, spec.rangeMax};
+    info.mode.range = {100, content.rangeMax};
     info.formats.fill(ImageFormat{});
-    info.formats[Depth] = planeFormat(spec.width, spec.height);
+    info.formats[Depth] = planeFormat(content.width, content.height);
     return info;
 }
 
-std::vector<std::uint16_t> patchDepth(const PatchRecording& spec) {
-    std::vector<std::uint16_t> depth(static_cast<std::size_t>(spec.width) * spec.height, 0xFFFF);
-    const int r = spec.radius;
-    for (const DepthPatch& p : spec.patches) {
+std::vector<std::uint16_t> patchDepth(const PatchRecording& content) {
+    std::vector<std::uint16_t> depth(static_cast<std::size_t>(content.width) * content.height, 0xFFFF);
+    const int r = content.radius;
+    for (const DepthPatch& p : content.patches) {
         for (int y = p.row - r; y <= p.row + r; ++y) {
             for (int x = p.column - r; x <= p.column + r; ++x) {
-                if (x >= 0 && y >= 0 && x < spec.width && y < spec.height) {
-                    depth[static_cast<std::size_t>(y) * spec.width + static_cast<std::size_t>(x)] = p.depth;
+                if (x >= 0 && y >= 0 && x < content.width && y < content.height) {
+                    depth[static_cast<std::size_t>(y) * content.width + static_cast<std::size_t>(x)] = p.depth;
                 }
             }
         }
@@ -106,39 +106,39 @@ std::vector<std::uint16_t> patchDepth(const PatchRecording& spec) {
     return depth;
 }
 
-Result writePatchRecording(const PatchRecording& spec, const std::filesystem::path& target,
+Result writePatchRecording(const PatchRecording& content, const std::filesystem::path& target,
                            std::filesystem::path& dir) {
-    const Record::RecInfoParam info = patchDescription(spec, target);
-    const std::vector<std::uint16_t> depth = patchDepth(spec);
+    const Record::RecInfoParam info = patchDescription(content, target);
+    const std::vector<std::uint16_t> depth = patchDepth(content);
     return writeFrames(
-        info, spec.frames,
+        info, content.frames,
         [&](std::uint32_t, Frame& frame) { frame.img[Depth].data = depth; },
         dir);
 }
 
-Record::RecInfoParam sceneDescription(const SceneRecording& spec, const std::filesystem::path& target) {
-    Record::RecInfoParam info = sampleDescription(spec.frames, spec.fps, spec.width, spec.height, target);
-    info.mode.img_kinds = {spec.kind};
-    keepPlanesOf(spec.kind, info.formats);
+Record::RecInfoParam sceneDescription(const SceneRecording& content, const std::filesystem::path& target) {
+    Record::RecInfoParam info = sampleDescription(content.frames, content.fps, content.width, content.height, target);
+    info.mode.img_kinds = {content.kind};
+    keepPlanesOf(content.kind, info.formats);
     return info;
 }
 
-Result writeSceneRecording(const SceneRecording& spec, const std::filesystem::path& target,
+Result writeSceneRecording(const SceneRecording& content, const std::filesystem::path& target,
                            std::filesystem::path& dir) {
     sample::SceneParam param;
-    param.width = spec.width;
-    param.height = spec.height;
-    param.fps = spec.fps;
+    param.width = content.width;
+    param.height = content.height;
+    param.fps = content.fps;
     const sample::SampleScene scene(param);
-    const Record::RecInfoParam info = sceneDescription(spec, target);
+    const Record::RecInfoParam info = sceneDescription(content, target);
     Frame still;
-    if (!spec.swing) {
+    if (!content.swing) {
         scene.render(0, still);
     }
     return writeFrames(
-        info, spec.frames,
+        info, content.frames,
         [&](std::uint32_t n, Frame& frame) {
-            if (spec.swing) {
+            if (content.swing) {
                 scene.render(n, frame);
             } else {
                 for (std::size_t k = 0; k < kImageKinds; ++k) {

@@ -42,12 +42,12 @@ struct PatchRecording {
 
 // Description (device, distortion-free lens, field of view, a DepthOnly
 // mode and its depth format) of a patch recording under `target`.
-Record::RecInfoParam patchDescription(const PatchRecording& spec, const std::filesystem::path& target);
+Record::RecInfoParam patchDescription(const PatchRecording& content, const std::filesystem::path& target);
 // The depth plane of every frame: 0xFFFF outside the patches.
-std::vector<std::uint16_t> patchDepth(const PatchRecording& spec);
+std::vector<std::uint16_t> patchDepth(const PatchRecording& content);
 // Writes the recording under the existing directory `target`; its
 // directory goes to `dir`.
-Result writePatchRecording(const PatchRecording& spec, const std::filesystem::path& target,
+Result writePatchRecording(const PatchRecording& content, const std::filesystem::path& target,
                            std::filesystem::path& dir);
 
 struct SceneRecording {
@@ -60,8 +60,8 @@ struct SceneRecording {
 };
 
 // Description of a scene recording under `target`.
-Record::RecInfoParam sceneDescription(const SceneRecording& spec, const std::filesystem::path& target);
-Result writeSceneRecording(const SceneRecording& spec, const std::filesystem::path& target,
+Record::RecInfoParam sceneDescription(const SceneRecording& content, const std::filesystem::path& target);
+Result writeSceneRecording(const SceneRecording& content, const std::filesystem::path& target,
                            std::filesystem::path& dir);
 
 // The point cloud the lens stage makes of `depth` (camera coordinates, no
