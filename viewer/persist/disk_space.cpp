@@ -3,24 +3,18 @@
 
 #include "common/log.h"
 
-#include <sys/statvfs.h>
+#include <sorrel_common/free_space.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace qor::viewer {
 
 Result statvfsSpace(const std::filesystem::path& path, std::uint64_t& available) {
-    struct statvfs st {};
-    int r = 0;
-    do {
-        r = ::statvfs(path.c_str(), &st);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
-        VIEWER_LOG("statvfs(%s) failed : %s\n", path.c_str(), std::strerror(errno));
+    const int err = common::availableBytes(path, available);
+    if (err != 0) {
+        VIEWER_LOG("statvfs(%s) failed : %s\n", path.c_str(), std::strerror(err));
         return Failed;
     }
-    available = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
     return Success;
 }
 
