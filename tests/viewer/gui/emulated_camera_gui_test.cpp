@@ -3,8 +3,8 @@
 // camera, change its mode, start capturing, record 10 s and stop; then
 // open the recording in the playback device, play, pause, jump, take a
 // 16-frame snapshot and save it as CSV. The recording on disk holds the 10 s
-// of the chosen mode, the snapshot its CSV tables, and the notices on the
-// way are the expected ones.
+// of the chosen mode, frame by frame as the camera streamed them, the
+// snapshot its CSV tables, and the notices on the way are the expected ones.
 //
 // Control window at Default size with the camera open (every other node
 // closed): "Control" at y 100-117 with "Start Capture" / "Stop Capture" at
@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <regex>
+#include <string>
 
 namespace qor::viewer::test {
 namespace {
@@ -91,6 +92,10 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     std::filesystem::create_directory(records);
     ViewerConfig config;
     config.record_target = records;
+    // Frames then reach the recorder as the camera sent them (the flying-pixel
+    // filter and distortion correction are on by default).
+    config.fly_enable = false;
+    config.distortion = false;
     ASSERT_EQ(saveViewerConfig(config, temp / "ViewerConfig.json"), kConfigOk);
 
     XSession x(1700, 700);
@@ -261,6 +266,10 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     EXPECT_TRUE(std::filesystem::is_regular_file(recording / "RecInfo.json"));
     EXPECT_TRUE(std::filesystem::is_regular_file(recording / "RecImage_00000000.raw"));
     EXPECT_FALSE(std::filesystem::exists(recording / "RecImage_00000001.raw"));
+    // Frame by frame, what the emulated camera streamed.
+    Child check({EMULATED_RECORDING_CHECK, recording.string(), std::to_string(kMode), std::to_string(kRecordFrames)},
+                temp.path(), {}, temp / "check.txt");
+    EXPECT_EQ(check.wait(120s), 0) << readAll(temp / "check.txt");
 
     // The 16-frame snapshot, saved as CSV in the working directory: the
     // mean and deviation of both images, each a 320 x 240 table of mode 2
