@@ -1,17 +1,19 @@
 // The real HALDEN_ToF_Viewer with --emulated-camera in a virtual X server,
 // used with the mouse and keyboard as a person would: open the emulated
-// camera, change its mode, start capturing, record 10 s and stop; then
-// open the recording in the playback device, play, pause, jump, take a
-// 16-frame snapshot and save it as CSV. The recording on disk holds the 10 s
-// of the chosen mode, frame by frame as the camera streamed them, the
+// camera (in the configured mode 2), change its mode to 0, set its light
+// times, start capturing, record 8 s and stop; then open the recording in
+// the playback device, play, pause, jump, take a 16-frame snapshot and save
+// it as CSV. The recording on disk holds the 8 s of the chosen mode with
+// the chosen light times, frame by frame as the camera streamed them, the
 // snapshot its CSV tables, and the notices on the way are the expected ones.
 //
 // Control window at Default size with the camera open (every other node
 // closed): "Control" at y 100-117 with "Start Capture" / "Stop Capture" at
 // y 118-136, "Motion Mode" at y 140-157; with "Motion Mode" open its lines
-// at y 156-171 and 172-187 and "Record" at y 276-293; with "Record" open
-// the length field "(sec)" at y 316-334 (x 116-216) and "Start Record" at
-// y 340-358.
+// at y 156-171 and 172-187, "Light Times" at y 206-222 and "Record" at
+// y 276-293; with "Light Times" open its slider at y 263-281 (x 29-295);
+// with "Record" open the length field "(sec)" at y 316-334 (x 116-216) and
+// "Start Record" at y 340-358.
 #include "viewer_screen.h"
 
 #include "../persist/temp_dir.h"
@@ -35,10 +37,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Mode 2 of the emulated camera: 60.00 frames per second; recorded for
-// 10 s, so that playing it back leaves time to pause, jump and snapshot.
-constexpr std::uint8_t kMode = 2;
-constexpr std::uint32_t kRecordFrames = 600;
+// Mode 0 of the emulated camera: 640 x 480 at 30.00 frames per second,
+// light times 100-2000 (800 at first); recorded for 8 s, so that playing it
+// back leaves time to pause, jump and snapshot. The viewer opens the camera
+// in mode 2 (320 x 240, fixed light times), the configured one.
+constexpr std::uint8_t kConfiguredMode = 2;
+constexpr std::uint8_t kMode = 0;
+constexpr std::uint32_t kLightTimes = 1500;
+constexpr int kRecordSeconds = 8;
+constexpr std::uint32_t kRecordFrames = 240;
 // An empty part of the control panel while a modal notice is open (the
 // window's background, 0x0e0e0e otherwise).
 constexpr std::uint32_t kDimmedBackground = 0x505050;
@@ -92,6 +99,7 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     std::filesystem::create_directory(records);
     ViewerConfig config;
     config.record_target = records;
+    config.camera_mode = kConfiguredMode;
     // Frames then reach the recorder as the camera sent them (the flying-pixel
     // filter and distortion correction are on by default).
     config.fly_enable = false;
@@ -127,15 +135,43 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     }
     ASSERT_TRUE(opened) << readAll(temp / "stderr.txt");
 
-    // "Motion Mode", then its second line: mode 2.
+    // Where the grab (0x3d85e0, 10 pixels wide) of a slider spanning x 29-295
+    // stands on row `y`: the mean x of its pixels, 0 when none shows.
+    auto grabCentre = [&](int y) {
+        const Screenshot shot = x.screenshot(29, y, 267, 1);
+        int sum = 0, count = 0;
+        for (int px = 29; px < 296; ++px) {
+            if (shot.at(px, y) == 0x3d85e0) {
+                sum += px;
+                ++count;
+            }
+        }
+        return count == 0 ? 0.0 : static_cast<double>(sum) / count;
+    };
+    auto grabAt = [](double share) { return 29 + 5 + share * (267 - 10); };
+
+    // "Motion Mode", then its first line: mode 0.
     ASSERT_TRUE(x.click(60, 148));
-    ASSERT_TRUE(x.click(60, 180));
-    // "Record", then the length: 10 s (selected and typed over), the edit
-    // ending with a click on the panel's empty part.
+    ASSERT_TRUE(x.click(60, 164));
+    // "Light Times" (enabled in mode 0), then its slider: a Ctrl+click makes
+    // it a text field, which takes 1500. Its grab (row 272) then stands at
+    // 1400 / 1900 of the slider's travel. The node is closed again.
+    const double lightTimesGrab = grabAt((kLightTimes - 100.0) / 1900.0);
+    ASSERT_TRUE(x.click(60, 214));
+    ASSERT_TRUE(x.xdotool({"keydown", "ctrl"}).ok);
+    ASSERT_TRUE(x.click(160, 272));
+    ASSERT_TRUE(x.xdotool({"keyup", "ctrl"}).ok);
+    ASSERT_TRUE(x.key("ctrl+a"));
+    ASSERT_TRUE(x.type(std::to_string(kLightTimes)));
+    ASSERT_TRUE(x.key("Return"));
+    EXPECT_TRUE(waitFor([&] { return std::abs(grabCentre(272) - lightTimesGrab) <= 4; }, 15s)) << grabCentre(272);
+    ASSERT_TRUE(x.click(60, 214));
+    // "Record", then the length (selected and typed over), the edit ending
+    // with a click on the panel's empty part.
     ASSERT_TRUE(x.click(60, 284));
     ASSERT_TRUE(x.click(166, 325));
     ASSERT_TRUE(x.key("ctrl+a"));
-    ASSERT_TRUE(x.type("10"));
+    ASSERT_TRUE(x.type(std::to_string(kRecordSeconds)));
     ASSERT_TRUE(x.click(150, 590));
 
     // Notices are modal: the rest of the screen dims. The notice's width
@@ -208,21 +244,10 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     ASSERT_TRUE(x.click(111, 577));
 
     // Play, pause, jump to 0:0:3 while paused, play on at a quarter speed
-    // (two "Slow Play"), which leaves 21 s to take and save the snapshot
-    // before the recording ends. The progress slider (x 29-295, its 10-pixel
-    // grab 0x3d85e0 on row 252) shows the jump: 30 %.
-    auto grabCentre = [&] {
-        const Screenshot shot = x.screenshot(29, 252, 267, 1);
-        int sum = 0, count = 0;
-        for (int px = 29; px < 296; ++px) {
-            if (shot.at(px, 252) == 0x3d85e0) {
-                sum += px;
-                ++count;
-            }
-        }
-        return count == 0 ? 0.0 : static_cast<double>(sum) / count;
-    };
-    constexpr double kThreeTenths = 29 + 5 + 0.3 * (267 - 10);
+    // (two "Slow Play"), which leaves 20 s to take and save the snapshot
+    // before the recording ends. The progress slider (its grab on row 252)
+    // shows the jump: 3 s of 8.
+    const double jumpedGrab = grabAt(3.0 / kRecordSeconds);
     auto paused = [&] { return statusWidth() > 28 && statusWidth() <= 35; };      // "Pause"
     auto slow = [&] { return statusWidth() > 21 && statusWidth() <= 28; };        // "Slow"
     ASSERT_TRUE(step(60, 167, streaming));  // "Start Capture"
@@ -230,8 +255,8 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     ASSERT_TRUE(x.click(174, 235));         // the seconds of the jump entry
     ASSERT_TRUE(x.key("ctrl+a"));
     ASSERT_TRUE(x.type("3"));
-    EXPECT_TRUE(step(260, 235, [&] { return std::abs(grabCentre() - kThreeTenths) <= 4; }))  // "Jump"
-        << grabCentre();
+    EXPECT_TRUE(step(260, 235, [&] { return std::abs(grabCentre(252) - jumpedGrab) <= 4; }))  // "Jump"
+        << grabCentre(252);
     ASSERT_TRUE(step(230, 167, streaming));  // "Pause" again: playing on
     ASSERT_TRUE(step(93, 190, slow));        // "Slow Play"
     ASSERT_TRUE(x.click(93, 190));
@@ -256,7 +281,7 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     const std::vector<std::string> reported = unexpectedLines(readAll(temp / "stderr.txt"));
     EXPECT_THAT(reported, ::testing::Each(::testing::HasSubstr("Mode information is empty")));
 
-    // 10 s of mode 2 in one file (the packing is 60 s), as the playback
+    // 8 s of mode 0 in one file (the packing is 60 s), as the playback
     // device reads it.
     ASSERT_FALSE(recording.empty());
     view = readRecording(recording);
@@ -266,21 +291,23 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     EXPECT_TRUE(std::filesystem::is_regular_file(recording / "RecInfo.json"));
     EXPECT_TRUE(std::filesystem::is_regular_file(recording / "RecImage_00000000.raw"));
     EXPECT_FALSE(std::filesystem::exists(recording / "RecImage_00000001.raw"));
-    // Frame by frame, what the emulated camera streamed.
-    Child check({EMULATED_RECORDING_CHECK, recording.string(), std::to_string(kMode), std::to_string(kRecordFrames)},
+    // Frame by frame, what the emulated camera streamed, taken with the
+    // light times set.
+    Child check({EMULATED_RECORDING_CHECK, recording.string(), std::to_string(kMode), std::to_string(kRecordFrames),
+                 std::to_string(kLightTimes)},
                 temp.path(), {}, temp / "check.txt");
     EXPECT_EQ(check.wait(120s), 0) << readAll(temp / "check.txt");
 
     // The 16-frame snapshot, saved as CSV in the working directory: the
-    // mean and deviation of both images, each a 320 x 240 table of mode 2
+    // mean and deviation of both images, each a 640 x 480 table of mode 0
     // (one line per row, a comma after every value), the point cloud and
     // the description.
     const std::filesystem::path snapshot = onlyEntry(temp.path(), "Snapshot_");
     ASSERT_FALSE(snapshot.empty());
     for (const char* name : {"DepthImg.csv", "DepthStd.csv", "IrImg.csv", "IrStd.csv"}) {
         const std::string text = readAll(snapshot / name);
-        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 240) << name;
-        EXPECT_EQ(std::count(text.begin(), text.end(), ','), 320 * 240) << name;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 480) << name;
+        EXPECT_EQ(std::count(text.begin(), text.end(), ','), 640 * 480) << name;
     }
     std::error_code ec;
     EXPECT_GT(std::filesystem::file_size(snapshot / "PointCloud.ply", ec), 0u);

@@ -1,9 +1,10 @@
 // Plays a recording that HALDEN_ToF_Viewer made of the emulated camera and
 // compares every frame with what that camera streamed: the emulator
 // rebuilds any frame from its number, so each played frame's depth and IR
-// planes must equal the ground truth of its number in the recorded mode.
+// planes must equal the ground truth of its number in the recorded mode,
+// and each frame must carry the light times it was taken with.
 //
-// Usage: emulated_recording_check RECORDING MODE FRAMES
+// Usage: emulated_recording_check RECORDING MODE FRAMES LIGHT_TIMES
 // (run by the real-window test once the viewer has recorded, with its post
 // filters and distortion correction switched off, so that frames reach its
 // recorder as the camera sent them).
@@ -29,6 +30,7 @@ namespace {
 std::filesystem::path recording;
 std::uint8_t mode = 0;
 std::uint32_t expectedFrames = 0;
+std::uint32_t lightTimes = 0;
 
 TEST(EmulatedRecording, PlaysBackTheFramesTheCameraStreamed) {
     emu::FirmwareConfig config = emu::defaultConfig();
@@ -38,7 +40,7 @@ TEST(EmulatedRecording, PlaysBackTheFramesTheCameraStreamed) {
 
     // Counted rather than asserted per frame, so a wholesale difference
     // reports once, naming the first frame.
-    std::uint32_t mismatched = 0, firstMismatch = 0, previous = 0, outOfOrder = 0;
+    std::uint32_t mismatched = 0, firstMismatch = 0, previous = 0, outOfOrder = 0, otherLight = 0;
     bool first = true;
     const std::uint32_t played = playAll(recording, [&](const FrameData& frame) {
         const std::uint32_t number = frame.img[Depth].info.number;
@@ -47,12 +49,14 @@ TEST(EmulatedRecording, PlaysBackTheFramesTheCameraStreamed) {
             firstMismatch = mismatched++ == 0 ? number : firstMismatch;
         }
         outOfOrder += first || number > previous ? 0 : 1;
+        otherLight += frame.img[Depth].info.light_cnt == lightTimes ? 0 : 1;
         previous = number;
         first = false;
     });
     EXPECT_EQ(played, expectedFrames);
     EXPECT_EQ(mismatched, 0u) << "frames differ from what the camera streamed, the first is " << firstMismatch;
     EXPECT_EQ(outOfOrder, 0u) << "frame numbers go back";
+    EXPECT_EQ(otherLight, 0u) << "frames taken with other light times than " << lightTimes;
 }
 
 }  // namespace
@@ -60,12 +64,13 @@ TEST(EmulatedRecording, PlaysBackTheFramesTheCameraStreamed) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s RECORDING MODE FRAMES\n", argv[0]);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s RECORDING MODE FRAMES LIGHT_TIMES\n", argv[0]);
         return 2;
     }
     qor::test::recording = argv[1];
     qor::test::mode = static_cast<std::uint8_t>(std::strtoul(argv[2], nullptr, 10));
     qor::test::expectedFrames = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
+    qor::test::lightTimes = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
     return RUN_ALL_TESTS();
 }
