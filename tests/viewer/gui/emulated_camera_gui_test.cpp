@@ -157,7 +157,7 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     // it a text field, which takes 1500. Its grab (row 272) then stands at
     // 1400 / 1900 of the slider's travel. The node is closed again.
     const double lightTimesGrab = grabAt((kLightTimes - 100.0) / 1900.0);
-    ASSERT_TRUE(x.click(60, 214));
+    ASSERT_TRUE(step(60, 214, [&] { return grabCentre(272) > 0; }));
     ASSERT_TRUE(x.xdotool({"keydown", "ctrl"}).ok);
     ASSERT_TRUE(x.click(160, 272));
     ASSERT_TRUE(x.xdotool({"keyup", "ctrl"}).ok);
@@ -165,7 +165,7 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     ASSERT_TRUE(x.type(std::to_string(kLightTimes)));
     ASSERT_TRUE(x.key("Return"));
     EXPECT_TRUE(waitFor([&] { return std::abs(grabCentre(272) - lightTimesGrab) <= 4; }, 15s)) << grabCentre(272);
-    ASSERT_TRUE(x.click(60, 214));
+    ASSERT_TRUE(step(60, 214, [&] { return grabCentre(272) == 0; }));
     // "Record", then the length (selected and typed over), the edit ending
     // with a click on the panel's empty part.
     ASSERT_TRUE(x.click(60, 284));
