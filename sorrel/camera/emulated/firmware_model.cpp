@@ -43,8 +43,7 @@ std::uint16_t FirmwareModel::controlSize(std::uint8_t selector) {
     }
 }
 
-XferStatus FirmwareModel::setCur(std::uint8_t selector, const std::uint8_t* data, std::size_t size) {
-    std::lock_guard lock(mtx);
+XferStatus FirmwareModel::checkTransfer(std::uint8_t selector, std::size_t size, bool& timeoutArmed) {
     const std::uint16_t expect = controlSize(selector);
     if (expect == 0) {
         return XferStatus::NoControl;
@@ -52,9 +51,17 @@ XferStatus FirmwareModel::setCur(std::uint8_t selector, const std::uint8_t* data
     if (size != expect) {
         return XferStatus::WrongSize;
     }
-    if (timeoutWrite) {
-        timeoutWrite = false;
+    if (timeoutArmed) {
+        timeoutArmed = false;
         return XferStatus::Timeout;
+    }
+    return XferStatus::Ok;
+}
+
+XferStatus FirmwareModel::setCur(std::uint8_t selector, const std::uint8_t* data, std::size_t size) {
+    std::lock_guard lock(mtx);
+    if (const XferStatus refused = checkTransfer(selector, size, timeoutWrite); refused != XferStatus::Ok) {
+        return refused;
     }
     Frame req{};
     std::memcpy(req.data(), data, size);
@@ -65,16 +72,8 @@ XferStatus FirmwareModel::setCur(std::uint8_t selector, const std::uint8_t* data
 
 XferStatus FirmwareModel::getCur(std::uint8_t selector, std::uint8_t* data, std::size_t size) {
     std::lock_guard lock(mtx);
-    const std::uint16_t expect = controlSize(selector);
-    if (expect == 0) {
-        return XferStatus::NoControl;
-    }
-    if (size != expect) {
-        return XferStatus::WrongSize;
-    }
-    if (timeoutRead) {
-        timeoutRead = false;
-        return XferStatus::Timeout;
+    if (const XferStatus refused = checkTransfer(selector, size, timeoutRead); refused != XferStatus::Ok) {
+        return refused;
     }
     Frame out{};
     if (selector != responseSelector) {

@@ -81,6 +81,10 @@ public:
 private:
     using Frame = std::array<std::uint8_t, kMaxControl>;
 
+    // What a transfer of `size` bytes on `selector` meets before the
+    // firmware sees it: no such control, a wrong size, or an armed timeout
+    // (which it disarms); Ok otherwise. Called with the lock held.
+    XferStatus checkTransfer(std::uint8_t selector, std::size_t size, bool& timeoutArmed);
     void handle(const Frame& req, std::uint8_t selector);
     std::uint8_t answer(const Frame& req, Frame& rsp);
     std::uint8_t answerIdentity(std::uint8_t code, Frame& rsp);

@@ -138,15 +138,8 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     // Where the grab (0x3d85e0, 10 pixels wide) of a slider spanning x 29-295
     // stands on row `y`: the mean x of its pixels, 0 when none shows.
     auto grabCentre = [&](int y) {
-        const Screenshot shot = x.screenshot(29, y, 267, 1);
-        int sum = 0, count = 0;
-        for (int px = 29; px < 296; ++px) {
-            if (shot.at(px, y) == 0x3d85e0) {
-                sum += px;
-                ++count;
-            }
-        }
-        return count == 0 ? 0.0 : static_cast<double>(sum) / count;
+        constexpr std::uint32_t kGrab = 0xFFE0853D;  // RGBA bytes 3d 85 e0 ff
+        return area(x.screenshot(0, 0, 296, y + 1), kGrab, PixelRect{29, y, 296, y + 1}, 0).meanX;
     };
     auto grabAt = [](double share) { return 29 + 5 + share * (267 - 10); };
 

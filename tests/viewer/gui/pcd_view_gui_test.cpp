@@ -176,16 +176,11 @@ TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
     start(ViewerConfig{});
     expectPointsAt(viewCamera(info, kViewTop), "Top");
 
-    // Control window (Default size): the "Device Control" header at y 86
-    // closes, which brings "View Setting" up to y 155; it opens "Point
-    // Cloud" at y 226, which opens "View Point" at y 277, whose buttons
-    // show at y 297. Each step moves the "Snapshot Setting" header (to
-    // y 178, 264, 332, then 355): the test waits for it there before the
-    // next click.
-    ASSERT_TRUE(x.click(100, 86));
-    ASSERT_TRUE(headerAt(x, 178)) << "Device Control did not close";
-    ASSERT_TRUE(x.click(100, 155));
-    ASSERT_TRUE(headerAt(x, 264)) << "View Setting did not open";
+    // Control window (Default size): "View Setting" opens "Point Cloud" at
+    // y 226, which opens "View Point" at y 277, whose buttons show at
+    // y 297. Each step moves the "Snapshot Setting" header (to y 332, then
+    // 355): the test waits for it there before the next click.
+    ASSERT_TRUE(openViewSetting(x));
     ASSERT_TRUE(x.click(60, 226));
     ASSERT_TRUE(headerAt(x, 332)) << "Point Cloud did not open";
     ASSERT_TRUE(x.click(80, 277));

@@ -133,15 +133,10 @@ TEST_F(RawWindowGui, ShowsThePlanesAndOnlyHidesOnClose) {
     EXPECT_FALSE(x.windowVisible(kRawTitle)) << "frames do not show it again";
 
     // "Show RAW Images" brings it back with the current pictures. Control
-    // window (Default size): the "Device Control" header at y 86 closes,
-    // which brings "View Setting" up to y 155; it opens "View Image" at
-    // y 209, which opens the button at y 252. Each step moves the
-    // "Snapshot Setting" header (to y 178, 264, then 309): the test waits
-    // for it there before the next click.
-    ASSERT_TRUE(x.click(100, 86));
-    ASSERT_TRUE(headerAt(x, 178)) << "Device Control did not close";
-    ASSERT_TRUE(x.click(100, 155));
-    ASSERT_TRUE(headerAt(x, 264)) << "View Setting did not open";
+    // window (Default size): "View Setting" opens "View Image" at y 209,
+    // which opens the button at y 252; that moves the "Snapshot Setting"
+    // header to y 309, where the test waits for it before the next click.
+    ASSERT_TRUE(openViewSetting(x));
     ASSERT_TRUE(x.click(60, 209));
     ASSERT_TRUE(headerAt(x, 309)) << "View Image did not open";
     ASSERT_TRUE(x.click(94, 252));

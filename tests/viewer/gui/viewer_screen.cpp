@@ -82,6 +82,16 @@ bool headerAt(XSession& x, int y) {
     return waitFor([&] { return x.screenshot().at(250, y) == kHeader; }, std::chrono::seconds(30));
 }
 
+::testing::AssertionResult openViewSetting(XSession& x) {
+    if (!x.click(100, 86) || !headerAt(x, 178)) {
+        return ::testing::AssertionFailure() << "Device Control did not close";
+    }
+    if (!x.click(100, 155) || !headerAt(x, 264)) {
+        return ::testing::AssertionFailure() << "View Setting did not open";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 int deviceStatusTextWidth(const Screenshot& shot) { return statusTextWidth(shot, 0); }
 
 int statusTextWidth(const Screenshot& shot, int row) {

@@ -9,6 +9,8 @@
 
 #include "x_session.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -54,6 +56,12 @@ bool whiteish(std::uint32_t rgb);
 // opening a section moves the headers below it down to known rows, so a
 // test that opens sections by clicking waits for that before the next click.
 bool headerAt(XSession& x, int y);
+
+// With a device open at Default size: closes the "Device Control" header
+// (y 86), which brings "View Setting" up to y 155, and opens it. Each click
+// is checked by the "Snapshot Setting" header moving (to y 178, then 264);
+// the failure names the step that did not happen.
+::testing::AssertionResult openViewSetting(XSession& x);
 
 // Width in pixels of the text drawn as the "Device Status" value; the
 // default font is 7 pixels per character ("Closed" 36-42, "Stopped" 43-49,
