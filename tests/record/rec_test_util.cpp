@@ -32,7 +32,6 @@ Result fakeQuery(const std::filesystem::path&, std::uint64_t& available) {
 // is descheduled for a while still receives every frame.
 class HoldStage : public EvtThread {
 public:
-    ~HoldStage() override { stopWorker(); }
     std::uint8_t getMaxQueuingFrames() override { return 60; }
 
 protected:
