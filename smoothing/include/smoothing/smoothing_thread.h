@@ -60,7 +60,9 @@ public:
         using stage_type = SmoothingThread;
         SmoothingFilter filter;
         bool* out;
-        unsigned char code() const { return static_cast<unsigned char>(kQueryMedian + static_cast<unsigned>(filter)); }
+        constexpr unsigned char code() const {
+            return static_cast<unsigned char>(kQueryMedian + static_cast<unsigned>(filter));
+        }
         void* payload() { return out; }
     };
     // Switches `filter` on or off. Codes 3, 4, 5.
@@ -68,7 +70,9 @@ public:
         using stage_type = SmoothingThread;
         SmoothingFilter filter;
         bool on;
-        unsigned char code() const { return static_cast<unsigned char>(kEnableMedian + static_cast<unsigned>(filter)); }
+        constexpr unsigned char code() const {
+            return static_cast<unsigned char>(kEnableMedian + static_cast<unsigned>(filter));
+        }
         void* payload() { return &on; }
     };
     // All parameters; the stage copies them. Code 6.
