@@ -36,7 +36,7 @@ run(${WORK_DIR}/pkg_consumer)
 
 # The example application, from the installed documentation. It reads 100
 # frames of the emulated camera and writes PointCloud.ply where it runs.
-file(GLOB_RECURSE example ${prefix}/*/examples/cpp/CMakeLists.txt)
+file(GLOB example ${prefix}/share/doc/*/examples/cpp/CMakeLists.txt)
 if(NOT example)
     message(FATAL_ERROR "the example application was not installed")
 endif()

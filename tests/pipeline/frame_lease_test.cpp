@@ -246,7 +246,7 @@ TEST(DeadlineWait, ReturnsTimeoutNoSoonerThanTheDeadlineAndWithoutALogLine) {
     }
 }
 
-TEST(DeadlineWait, ReturnsFramesAsTheyComeAndTellsAStagesTimeoutApart) {
+TEST(DeadlineWait, ReturnsAFrameAsSoonAsItComes) {
     Rig rig(Rig::script());
     rig.start();
     unsigned short proc = 99;
@@ -258,19 +258,25 @@ TEST(DeadlineWait, ReturnsFramesAsTheyComeAndTellsAStagesTimeoutApart) {
     EXPECT_EQ(rig.pl->releaseBuf(&frame), Success);
 }
 
-TEST(DeadlineWait, ACaptureTimeoutEventComesWithItsStage) {
-    ScriptedCamera::Script s = Rig::script();
-    s.idleTimeout = 5ms;
-    auto device = std::make_unique<ScriptedCamera>(s);
-    device->injectTimeouts(1000);  // the camera stage gives up after its retries
-    auto pl = test::makePipeline(std::move(device));
-    ASSERT_EQ(pl->wakeupPl(0, false, nullptr), Success);
-    test::LogCapture log;
-    ASSERT_EQ(pl->startCapture(), Success);
-    unsigned short proc = 99;
-    FrameData* frame = nullptr;
-    EXPECT_EQ(pl->getEvent(proc, &frame, kPatience), Timeout);
-    EXPECT_EQ(proc, 0);  // the event of stage 0, not the end of the wait
+TEST(DeadlineWait, AStagesTimeoutEventComesWithItsStage) {
+    Rig rig(Rig::script());
+    auto stage = std::make_shared<test::CountingStage>();
+    stage->imageResult = Timeout;  // each frame it handles becomes a Timeout event of the stage
+    std::shared_ptr<EvtThread> proc = stage;
+    unsigned short id = 0;
+    ASSERT_EQ(rig.pl->addPlProc(proc, 0, id), Success);
+    rig.start();
+    unsigned short from = kNoStage;
+    Result r = Success;
+    for (int i = 0; i < 100 && r == Success; ++i) {  // frames come too
+        FrameData* frame = nullptr;
+        r = rig.pl->getEvent(from, &frame, kPatience);
+        if (r == Success) {
+            EXPECT_EQ(rig.pl->releaseBuf(&frame), Success);
+        }
+    }
+    EXPECT_EQ(r, Timeout);
+    EXPECT_EQ(from, id);  // the stage's event, not the end of the wait
 }
 
 TEST(DeadlineWait, ShutdownEndsAWaitLongBeforeItsDeadline) {
