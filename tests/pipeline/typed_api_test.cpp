@@ -138,6 +138,13 @@ TEST(TypedProperties, ReadEveryPropertyOfARecordingAndControlItsPlay) {
     EXPECT_EQ(get<CMD_PLAY_TARGET>(pl).value, dir);
     EXPECT_EQ(get<CMD_PLAY_TIME>(pl).value.total, 300u);
 
+    // The same forms on a Camera of its own.
+    Camera camera(CameraType::Playback, &cfg, r);
+    ASSERT_EQ(r, Success);
+    ASSERT_EQ(camera.openDevice(0), Success);
+    EXPECT_EQ(get<CMD_PLAY_TIME>(camera).value.total, 300u);
+    EXPECT_EQ(set<CMD_PLAY_TIME>(camera, PlayBack::PlayTime{300, 1}), InvalidState);  // seeking needs a playing device
+
     ASSERT_EQ(pl.startCapture(), Success);
     ASSERT_EQ(set<CMD_PLAY_PAUSE>(pl), Success);
     EXPECT_EQ(get<CMD_PLAY_STATUS>(pl).value.state, PlayBack::Pause);

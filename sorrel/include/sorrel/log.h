@@ -23,7 +23,11 @@ enum class LogLevel : std::int32_t {
 // been written to standard error. The text is valid during the call only.
 // Called on whichever thread reports (the application's, a stage worker,
 // the camera's threads), possibly on several at once: a sink must be
-// thread-safe. It must not throw; an exception is caught and the line lost.
+// thread-safe. It may be called while that thread holds locks of the
+// library, so it must not wait for anything that itself waits for the
+// library (a language binding that takes its interpreter lock here releases
+// that lock around its calls into the library). It must not throw; an
+// exception is caught and the line lost.
 using LogSink = std::function<void(LogLevel level, const char* line)>;
 
 // Installs `sink` for every later line; an empty function restores standard
