@@ -1,5 +1,6 @@
 # Installs the Sorrel library with its public headers, a CMake package
-# (find_package(Sorrel) gives Sorrel::Sorrel) and a pkg-config file.
+# (find_package(Sorrel) gives Sorrel::Sorrel), a pkg-config file, and the
+# documentation with the example application's sources.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS Sorrel EXPORT SorrelTargets
@@ -28,3 +29,7 @@ file(RELATIVE_PATH SORREL_PC_TO_PREFIX
     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/sorrel.pc.in ${PROJECT_BINARY_DIR}/sorrel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/sorrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/examples/cpp/main.cpp ${PROJECT_SOURCE_DIR}/examples/cpp/CMakeLists.txt
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/cpp)

@@ -19,11 +19,6 @@
 namespace qor {
 namespace {
 
-class PassStage : public EvtThread {
-public:
-    ~PassStage() override { stopWorker(); }
-};
-
 void BM_CaptureToApplicationVgaDepthIr(benchmark::State& state) {
     auto camera = std::make_shared<emu::Emulator>();  // VGA, depth + IR
     camera->setClock(emu::Emulator::Clock::Manual);
@@ -40,7 +35,7 @@ void BM_CaptureToApplicationVgaDepthIr(benchmark::State& state) {
     {
         PlFw pl(CameraType::Usb, nullptr, r);
         std::vector<ConnDevice> list;
-        std::shared_ptr<EvtThread> stage = std::make_shared<PassStage>();
+        std::shared_ptr<EvtThread> stage = std::make_shared<EvtThread>();  // passes frames on
         unsigned short id = 0;
         if (r != Success || pl.getCamDeviceList(list) != Success || pl.addPlProc(stage, 0, id) != Success ||
             pl.wakeupPl(0, false, nullptr) != Success || pl.startCapture() != Success) {

@@ -18,7 +18,6 @@ namespace {
 
 class PassStage : public EvtThread {
 public:
-    ~PassStage() override { stopWorker(); }
     std::uint8_t getMaxQueuingFrames() override { return 8; }
 };
 

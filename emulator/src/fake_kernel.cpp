@@ -86,6 +86,9 @@ void FakeKernel::addCamera(FakeCameraSetup setup) {
     sysFiles[usbDir + "/idVendor"] = setup.idVendor + "\n";
     sysFiles[usbDir + "/idProduct"] = setup.idProduct + "\n";
     sysFiles[usbDir + "/descriptors"] = setup.descriptors;
+    if (!setup.serial.empty()) {
+        sysFiles[usbDir + "/serial"] = setup.serial + "\n";
+    }
     Node n;
     n.setup = setup;
     n.usbDir = usbDir;

@@ -37,6 +37,7 @@ struct FakeCameraSetup {
     std::string product = "R42K";          // sysfs "product" (a line feed is added)
     std::string idVendor;                  // sysfs text; empty: the build's id
     std::string idProduct;
+    std::string serial;                    // sysfs "serial" (a line feed is added); empty: none
     std::shared_ptr<Emulator> emulator;    // the camera behind the node
     std::string descriptors;               // empty: uvcDescriptorBlob with the build's GUID
     std::uint8_t unitId = 4;

@@ -28,9 +28,7 @@ struct SmoothingThread::Impl {
 SmoothingThread::SmoothingThread(bool median, bool bilateral, bool flyingPixel)
     : impl(std::make_unique<Impl>(median, bilateral, flyingPixel)) {}
 
-SmoothingThread::~SmoothingThread() {
-    stopWorker();  // the worker uses `impl`
-}
+SmoothingThread::~SmoothingThread() = default;
 
 void SmoothingThread::setThreadCount(unsigned count) { impl->threads = count < 2 ? 1 : 2; }
 

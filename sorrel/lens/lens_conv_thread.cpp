@@ -9,14 +9,6 @@
 namespace qor {
 
 namespace {
-enum EventCode : unsigned char {
-    EvQueryCorrecting = 0,  // bool*, written
-    EvCorrectImages = 1,    // const bool*
-    EvWorld = 2,            // const bool*
-    EvPosOrgRotation = 3,   // const PosOrgRotation*
-    EvIrAttach = 4,         // const uint8*
-};
-
 void copyConvStat(const ImageData& from, ImageData& to) {
     to.info.conv_stat = static_cast<std::uint8_t>((to.info.conv_stat & ~kConvStatDistCorrected) |
                                                   (from.info.conv_stat & kConvStatDistCorrected));
@@ -28,11 +20,6 @@ void copySamples(const ImageData& from, ImageData& to) {
 }  // namespace
 
 LensConvThread::LensConvThread(bool pcd, bool correct) : correctImages(correct), pcdEnabled(pcd) {}
-
-LensConvThread::~LensConvThread() {
-    // The worker's handlers use this object's members.
-    stopWorker();
-}
 
 ProcKind LensConvThread::getKind() { return LensConvStage; }
 
@@ -76,21 +63,21 @@ Result LensConvThread::recvUserEvent(unsigned char code, void* payload) {
     }
     std::lock_guard guard(lock);
     switch (code) {
-    case EvQueryCorrecting:
+    case kQueryOwnCorrection:
         *static_cast<bool*>(payload) = !camCorrected;
         return Success;
-    case EvCorrectImages:
+    case kCorrectImages:
         if (camCorrected) {
             return Unsupported;
         }
         correctImages = *static_cast<const bool*>(payload);
         return Success;
-    case EvWorld:
+    case kWorldCoordinates:
         world = *static_cast<const bool*>(payload);
         return Success;
-    case EvPosOrgRotation:
+    case kPlacement:
         return conv.setPosOrgRotation(*static_cast<const PosOrgRotation*>(payload));
-    case EvIrAttach:
+    case kAttachIr:
         irAttach = *static_cast<const std::uint8_t*>(payload);
         return Success;
     default:

@@ -31,10 +31,6 @@ TimeStamp monotonicNow() {
 CamThread::CamThread(std::shared_ptr<Camera> cam, CameraType type, std::shared_ptr<FrameBuffer> framePool)
     : camera(std::move(cam)), camType(type), pool(std::move(framePool)) {}
 
-CamThread::~CamThread() {
-    stopWorker();
-}
-
 Result CamThread::wakeup() {
     if (isAwake()) {
         return Success;

@@ -22,7 +22,6 @@ class FrameBuffer;
 class CamThread final : public EvtThread {
 public:
     CamThread(std::shared_ptr<Camera> camera, CameraType type, std::shared_ptr<FrameBuffer> pool);
-    ~CamThread() override;
 
     ProcKind getKind() override { return CamStage; }
     // Starts the worker with a fresh stop request.

@@ -26,6 +26,9 @@ struct EvtThread::ThreadArg {
 EvtThread::EvtThread() = default;
 
 EvtThread::~EvtThread() {
+    if (worker) {
+        SORREL_LOG("Stage destroyed while its worker runs: shut it down first\n");
+    }
     stopWorker();
 }
 
@@ -322,6 +325,10 @@ void EvtThread::execute() {
             recvReset();
             notifyNextPl(msg, false);
             waitProp = true;
+            break;
+        case FlushMark:
+            // Behind the frames sent before it, wherever they go.
+            sendQue(nextQue, msg);
             break;
         case UserEvent: {
             const Result h = recvUserEvent(eventCode(msg.event), msg.payload);

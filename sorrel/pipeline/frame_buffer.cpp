@@ -41,6 +41,7 @@ Result FrameBuffer::getUnusedBuf(FrameData** frame) {
         return Empty;
     }
     usedList.splice(usedList.end(), freeList, freeList.begin());
+    ++usedList.back()->lending;
     *frame = usedList.back().get();
     return Success;
 }
@@ -59,10 +60,17 @@ Result FrameBuffer::releaseUsedBuf(FrameData** frame, bool quiet) {
         }
         return Success;
     }
+    takeBack(lock, it);
+    *frame = nullptr;
+    return Success;
+}
+
+void FrameBuffer::takeBack(std::unique_lock<std::mutex>& lock, List::iterator it) {
     // Clear outside the lock; the node waits in `clearing` meanwhile, where
     // every sizing or destroying operation waits for it.
     clearing.splice(clearing.end(), usedList, it);
     FrameDataInternal* returned = it->get();
+    returned->leased = false;
     lock.unlock();
     returned->clearData();
     lock.lock();
@@ -72,13 +80,38 @@ Result FrameBuffer::releaseUsedBuf(FrameData** frame, bool quiet) {
     if (drained) {
         clearingDone.notify_all();
     }
-    *frame = nullptr;
-    return Success;
 }
 
 void FrameBuffer::releaseForce() {
     std::lock_guard lock(mtx);
-    freeList.splice(freeList.end(), usedList);
+    while (!usedList.empty()) {
+        const auto it = usedList.begin();
+        if ((*it)->leased) {
+            freeList.push_back((*it)->makeSibling());
+            usedList.erase(it);
+        } else {
+            freeList.splice(freeList.end(), usedList, it);
+        }
+    }
+}
+
+std::shared_ptr<FrameDataInternal> FrameBuffer::lease(FrameData* frame, std::uint64_t& lending) {
+    std::lock_guard lock(mtx);
+    const auto it = find(usedList, frame);
+    if (it == usedList.end()) {
+        return nullptr;
+    }
+    (*it)->leased = true;
+    lending = (*it)->lending;
+    return *it;
+}
+
+void FrameBuffer::releaseLease(FrameData* frame, std::uint64_t lending) {
+    std::unique_lock lock(mtx);
+    const auto it = find(usedList, frame);
+    if (it != usedList.end() && (*it)->lending == lending) {
+        takeBack(lock, it);
+    }
 }
 
 Result FrameBuffer::resize(const ImageFormats& formats, bool withPcd) {

@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -40,7 +41,17 @@ public:
     // Success when `quiet`.
     Result releaseUsedBuf(FrameData** frame, bool quiet);
     // Returns every lent frame to the free list, uncleared, in lending order.
+    // A frame the application holds through a lease stays with the lease
+    // and leaves the pool; a new frame of the same layout takes its place.
     void releaseForce();
+    // Marks a lent frame as held through a lease (see releaseForce) and
+    // returns its owner and, in `lending`, the number of this lending;
+    // null for a frame that is not lent out.
+    std::shared_ptr<FrameDataInternal> lease(FrameData* frame, std::uint64_t& lending);
+    // Takes a leased frame back as releaseUsedBuf does, but only while it is
+    // still lent out under `lending`: once it has come back (or left the
+    // pool) by another way, nothing happens.
+    void releaseLease(FrameData* frame, std::uint64_t lending);
     // Sizes every frame; refused (InvalidState) while a frame is lent out.
     Result resize(const ImageFormats& formats, bool withPcd);
     // Adds a user buffer to every frame; refused while a frame is lent out.
@@ -62,6 +73,9 @@ private:
     Result applyToFreeFrames(const char* caller, UserBufOp op, std::uint16_t id, std::size_t size);
     // Waits until no frame is being cleared outside the lock.
     void waitClearingLocked(std::unique_lock<std::mutex>& lock);
+    // Clears the used frame at `it` outside the lock and puts it on the
+    // free list; returns unlocked.
+    void takeBack(std::unique_lock<std::mutex>& lock, List::iterator it);
 
     std::mutex mtx;
     std::condition_variable clearingDone;

@@ -45,6 +45,18 @@ void FrameDataInternal::clearData() {
     fps = kFpsUnknown;
 }
 
+std::shared_ptr<FrameDataInternal> FrameDataInternal::makeSibling() const {
+    auto frame = std::make_shared<FrameDataInternal>(pool);
+    for (std::size_t i = 0; i < kImageKinds; ++i) {
+        frame->img[i].data.assign(img[i].data.size(), 0);
+    }
+    frame->pcd.data.assign(pcd.data.size(), Point3d{});
+    for (const auto& [id, buf] : userBufs) {
+        frame->userBufs.try_emplace(id, buf.size(), std::uint8_t{0});
+    }
+    return frame;
+}
+
 void FrameDataInternal::release() {
     FrameData* self = this;
     pool->releaseUsedBuf(&self, true);

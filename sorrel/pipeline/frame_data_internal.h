@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace qor {
 
@@ -30,7 +31,15 @@ public:
     // Gives the existing buffer of stage `id` exactly `size` zeroed bytes.
     Result resizeUserBuf(std::uint16_t id, std::size_t size);
 
+    // A new frame of this pool with the same plane, point and user buffer
+    // sizes, all cleared.
+    std::shared_ptr<FrameDataInternal> makeSibling() const;
+
     FrameBuffer* owner() const { return pool; }
+
+    // Both guarded by the pool's lock.
+    std::uint64_t lending = 0;  // counts the times the pool lent this frame out
+    bool leased = false;        // the application holds it through a FrameLease
 
 private:
     FrameBuffer* pool;  // not owned: the pool owns this frame

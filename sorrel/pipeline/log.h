@@ -1,12 +1,12 @@
-// The library's error log: standard error, one report per failure (see
+// The library's error log: one report per failure, to the application's log
+// sink or, by default, to standard error (see <sorrel/log.h> and
 // sorrel_common/error_log.h for the format).
 #pragma once
 
-#include <sorrel_common/error_log.h>
-
 namespace qor {
 
-using common::logError;
+// Reports one failure under the name of `func` at source line `line`.
+__attribute__((format(printf, 3, 4))) void logError(const char* func, int line, const char* fmt, ...);
 
 }  // namespace qor
 

@@ -55,16 +55,21 @@ Result MsgQue::recv(MsgData& out) {
 }
 
 Result MsgQue::recv(MsgData& out, std::uint32_t timeoutMs) {
+    const Result r = recvUntil(out, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+    if (r == Timeout) {
+        SORREL_LOG("recv queue timeout\n");
+    }
+    return r;
+}
+
+Result MsgQue::recvUntil(MsgData& out, std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(mtx);
     if (canceled) {
         canceled = false;
         return Canceled;
     }
     if (count == 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         if (!cond.wait_until(lock, deadline, [this] { return canceled || count > 0; })) {
-            lock.unlock();
-            SORREL_LOG("recv queue timeout\n");
             return Timeout;
         }
         if (canceled) {

@@ -2,6 +2,7 @@
 // application's frame and error-event queue.
 #include "pipeline/pipeline.h"
 
+#include "pipeline/frame_lease.h"
 #include "pipeline/log.h"
 #include "pipeline/stage_links.h"
 
@@ -60,6 +61,16 @@ PlFw::PipeLine::~PipeLine() {
     if (camera) {
         shutdownPl();
     }
+    // The stage list may hold the last owner of a stage. No worker may run
+    // once a stage's destructor starts, or a hook would run on a half
+    // destroyed object: every worker ends here, while the stages are whole,
+    // including one a failed shutdown left behind.
+    for (auto& entry : stages) {
+        StageLifetime::endWorker(*entry.stage);
+    }
+    if (woken) {
+        shutdownPl();  // a stage's failed shutdown kept the device open
+    }
     stages.clear();
     camStage.reset();
 }
@@ -70,6 +81,8 @@ void PlFw::PipeLine::createCamStage() {
 }
 
 std::size_t PlFw::PipeLine::poolSize() { return pool->freeCount() + pool->usedCount(); }
+
+std::size_t PlFw::PipeLine::framesLent() { return pool->usedCount(); }
 
 Result PlFw::PipeLine::addPlProc(std::shared_ptr<EvtThread>& proc, std::size_t userBufSize, unsigned short& id) {
     if (!proc) {
@@ -420,6 +433,7 @@ Result PlFw::PipeLine::stopCapture() {
     }
     capturing = false;
     camStage->setCapturing(false);
+    awaitedMark = 0;
     Result r = camera->stopCapture();
     if (r == Success && firstQue) {
         r = notifyMsg(firstQue, makeEvent(Reset), nullptr);
@@ -441,11 +455,76 @@ Result PlFw::PipeLine::getEvent(unsigned short& procId, FrameData** frame, bool 
     if (frame == nullptr) {
         return NullPointer;
     }
+    bool mark = false;
+    return receive(procId, frame, Wait{wait ? Wait::Forever : Wait::None}, nullptr, mark);
+}
+
+Result PlFw::PipeLine::getEvent(unsigned short& procId, FrameData** frame, std::chrono::milliseconds timeout) {
+    const Wait wait{Wait::Until, std::chrono::steady_clock::now() + timeout};
+    procId = kNoStage;
+    if (!woken || callbackMode) {
+        return InvalidState;
+    }
+    if (frame == nullptr) {
+        return NullPointer;
+    }
+    bool mark = false;
+    return receive(procId, frame, wait, nullptr, mark);
+}
+
+Result PlFw::PipeLine::next(std::shared_ptr<FrameData>& lease, unsigned short& procId,
+                            std::chrono::milliseconds timeout) {
+    const Wait wait{Wait::Until, std::chrono::steady_clock::now() + timeout};
+    lease.reset();
+    procId = kNoStage;
+    if (!woken || callbackMode) {
+        return InvalidState;
+    }
+    for (;;) {
+        FrameData* frame = nullptr;
+        bool mark = false;
+        const Result r = receive(procId, &frame, wait, &lease, mark);
+        // At the end of a recording, frames the camera stage sent before it
+        // may still be inside the stages: a mark sent behind them says when
+        // the last has come out.
+        if (r == EndOfData && procId == 0 && !mark && sendFlushMark()) {
+            continue;
+        }
+        return r;
+    }
+}
+
+bool PlFw::PipeLine::sendFlushMark() {
+    std::lock_guard lock(ctrlMutex);
+    if (!capturing) {
+        return false;
+    }
+    const std::uint64_t mark = ++marksSent;
+    awaitedMark = mark;
+    MsgData msg{makeEvent(FlushMark), reinterpret_cast<void*>(static_cast<std::uintptr_t>(mark)), Success};
+    (firstQue ? firstQue : appQue)->send(msg);
+    return true;
+}
+
+Result PlFw::PipeLine::receive(unsigned short& procId, FrameData** frame, const Wait& wait,
+                               std::shared_ptr<FrameData>* lease, bool& markReached) {
     for (;;) {
         MsgData msg;
-        const Result r = wait ? appQue->recv(msg) : appQue->poll(msg);
+        Result r = Failed;
+        switch (wait.kind) {
+        case Wait::None: r = appQue->poll(msg); break;
+        case Wait::Forever: r = appQue->recv(msg); break;
+        case Wait::Until: r = appQue->recvUntil(msg, wait.deadline); break;
+        }
         if (r != Success) {
-            return (!wait && r == Empty) ? NotAvailable : Failed;
+            if (wait.kind == Wait::None) {
+                return r == Empty ? NotAvailable : Failed;
+            }
+            if (wait.kind == Wait::Until) {
+                procId = kNoStage;  // the wait's own outcome, not a stage's event
+                return r == Timeout ? Timeout : Failed;
+            }
+            return Failed;
         }
         switch (eventKind(msg.event)) {
         case Image: {
@@ -453,8 +532,15 @@ Result PlFw::PipeLine::getEvent(unsigned short& procId, FrameData** frame, bool 
             std::lock_guard lock(ctrlMutex);
             procId = 0;
             if (capturing) {
-                *frame = received;
-                return Success;
+                // A lease is made under the controller's lock: a stop, which
+                // takes every frame back, cannot come in between.
+                if (lease != nullptr) {
+                    *lease = makeLease(pool, received);
+                }
+                if (lease == nullptr || *lease) {
+                    *frame = received;
+                    return Success;
+                }
             }
             pool->releaseUsedBuf(&received, false);
             break;
@@ -462,7 +548,7 @@ Result PlFw::PipeLine::getEvent(unsigned short& procId, FrameData** frame, bool 
         case ErrorNotice: {
             std::lock_guard lock(evtMutex);
             if (pending.empty()) {
-                if (!wait) {
+                if (wait.kind == Wait::None) {
                     return NotAvailable;
                 }
                 break;
@@ -471,6 +557,15 @@ Result PlFw::PipeLine::getEvent(unsigned short& procId, FrameData** frame, bool 
             pending.pop_front();
             procId = ev.procId;
             return ev.result;
+        }
+        case FlushMark: {
+            std::uint64_t expected = reinterpret_cast<std::uintptr_t>(msg.payload);
+            if (expected != 0 && awaitedMark.compare_exchange_strong(expected, 0)) {
+                markReached = true;
+                procId = 0;
+                return EndOfData;
+            }
+            break;  // a mark of an earlier run
         }
         default:
             break;

@@ -19,6 +19,7 @@
 #include <sorrel/plfw.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -43,11 +44,15 @@ public:
     Result startCapture();
     Result stopCapture();
     Result getEvent(unsigned short& procId, FrameData** frame, bool wait);
+    Result getEvent(unsigned short& procId, FrameData** frame, std::chrono::milliseconds timeout);
+    Result next(std::shared_ptr<FrameData>& lease, unsigned short& procId, std::chrono::milliseconds timeout);
     Result releaseBuf(FrameData** frame);
     Result notifyEvent(unsigned short procId, unsigned char code, void* payload);
 
-    // Frames in the pool (for tests and diagnostics).
+    // Frames in the pool, and of those the ones lent out (for tests and
+    // diagnostics).
     std::size_t poolSize();
+    std::size_t framesLent();
 
 private:
     struct PipeLineThreads {
@@ -59,6 +64,12 @@ private:
         std::uint16_t procId;
         Result result;
     };
+    // How receive waits for an event: not at all, without a limit, or until
+    // a deadline.
+    struct Wait {
+        enum Kind { None, Forever, Until } kind;
+        std::chrono::steady_clock::time_point deadline{};
+    };
 
     void createCamStage();
     Result createFrameBuffer(std::size_t n);
@@ -68,6 +79,15 @@ private:
     Result notifyImgFmt();
     Result notifyMsg(const std::shared_ptr<MsgQue>& que, std::uint32_t event, void* payload);
     void notifyError(unsigned short procId, Result result);
+    // The application queue's next frame or error event. With `lease`, a
+    // frame is leased before a stop could take it back. The flush mark that
+    // next is waiting for ends the wait as stage 0's EndOfData, with
+    // `markReached` set.
+    Result receive(unsigned short& procId, FrameData** frame, const Wait& wait, std::shared_ptr<FrameData>* lease,
+                   bool& markReached);
+    // Sends a flush mark behind the frames inside the stages; false when
+    // capture is off.
+    bool sendFlushMark();
     void cleanUserQue(bool forgetEvents);
     void cleanStageQues();
     Result shutdownStages();
@@ -91,6 +111,9 @@ private:
     std::atomic<bool> callbackMode{false};
     std::atomic<bool> woken{false};
     bool pcdOutput = false;
+    // The flush mark next waits for (0: none), and the last one sent.
+    std::atomic<std::uint64_t> awaitedMark{0};
+    std::uint64_t marksSent = 0;  // under the controller mutex
     // Broadcast payloads: they must outlive a late acknowledgement.
     CameraProperty propRecord;
     ImageFormats formats{};

@@ -45,6 +45,26 @@ Result PlFw::getEvent(unsigned short& procId, FrameData** frame, bool wait) {
     return pipeline ? pipeline->getEvent(procId, frame, wait) : InvalidState;
 }
 
+Result PlFw::getEvent(unsigned short& procId, FrameData** frame, std::chrono::milliseconds timeout) {
+    if (!pipeline) {
+        procId = kNoStage;
+        return InvalidState;
+    }
+    return pipeline->getEvent(procId, frame, timeout);
+}
+
+Result PlFw::next(FrameLease& frame, unsigned short& procId, std::chrono::milliseconds timeout) {
+    frame.reset();
+    if (!pipeline) {
+        procId = kNoStage;
+        return InvalidState;
+    }
+    std::shared_ptr<FrameData> leased;
+    const Result r = pipeline->next(leased, procId, timeout);
+    frame = FrameLease(std::move(leased));
+    return r;
+}
+
 Result PlFw::releaseBuf(FrameData** frame) { return pipeline ? pipeline->releaseBuf(frame) : InvalidState; }
 
 Result PlFw::notifyEvent(unsigned short procId, unsigned char code, void* payload) {

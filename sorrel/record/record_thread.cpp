@@ -7,10 +7,6 @@ namespace qor {
 
 RecordThread::RecordThread() = default;
 
-RecordThread::~RecordThread() {
-    stopWorker();  // the worker uses `record`, which dies with this object
-}
-
 void RecordThread::setCamera(std::shared_ptr<Camera> cam) {
     camera = std::move(cam);
 }

@@ -1,4 +1,5 @@
-# Script test: install, then build and run the consumer both ways.
+# Script test: install, then build and run the consumer both ways, and the
+# installed example application through find_package(Sorrel).
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -32,3 +33,22 @@ separate_arguments(flags UNIX_COMMAND "${flags}")
 get_filename_component(libdir ${pcdir} DIRECTORY)
 run(c++ ${CONSUMER_DIR}/main.cpp ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pkg_consumer)
 run(${WORK_DIR}/pkg_consumer)
+
+# The example application, from the installed documentation. It reads 100
+# frames of the emulated camera and writes PointCloud.ply where it runs.
+file(GLOB example ${prefix}/share/doc/*/examples/cpp/CMakeLists.txt)
+if(NOT example)
+    message(FATAL_ERROR "the example application was not installed")
+endif()
+get_filename_component(exampledir ${example} DIRECTORY)
+run(${CMAKE_COMMAND} -S ${exampledir} -B ${WORK_DIR}/example-build -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/example-build)
+execute_process(COMMAND ${WORK_DIR}/example-build/sorrel_example WORKING_DIRECTORY ${WORK_DIR}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "frame [0-9]+: [0-9]+ valid pixels")
+    message(FATAL_ERROR "the example failed (${rc}):\n${out}\n${err}")
+endif()
+file(READ ${WORK_DIR}/PointCloud.ply header LIMIT 64)
+if(NOT header MATCHES "^ply\nformat ascii 1.0\nelement vertex [1-9]")
+    message(FATAL_ERROR "the example wrote no point cloud: ${header}")
+endif()

@@ -58,7 +58,6 @@ private:
 // exeBefore, recvImage or recvUserEvent.
 class ProbeStage : public EvtThread {
 public:
-    ~ProbeStage() override { stopWorker(); }
 
     std::uint8_t getMaxQueuingFrames() override { return maxQueue; }
 
@@ -115,9 +114,12 @@ protected:
     }
 };
 
-// One stage wired to queues the test holds, with a pool of frames.
+// One stage wired to queues the test holds, with a pool of frames. The test
+// wakes the stage by hand, so it shuts it down too.
 class StageTest : public ::testing::Test {
 protected:
+    void TearDown() override { EXPECT_EQ(stage->shutdown(), Success); }
+
     void wire(bool last = false, std::uint8_t nextMaxQueuing = 8) {
         PipeLinePrm prm;
         prm.procId = 3;
@@ -366,36 +368,21 @@ TEST_F(StageTest, ASlowSuccessorMakesTheStageDropUntilItCatchesUp) {
     EXPECT_NE(after[0]->img[Ir].info.frm_err & kFrmErrLost, 0);
 }
 
-// A worker stuck in a hook makes shutdown fail after its time limit; the
-// stage can still be destroyed, and the hook finishes before it is gone.
-TEST(StageLifetime, DestroyingAStageWaitsForAWorkerLeftBehindByAFailedShutdown) {
+// A stage woken by hand must be shut down by whoever woke it (in a pipeline
+// the pipeline does it; see stage_lifetime_test). Destroyed while its worker
+// runs, the base still stops the worker, and says that it should not have
+// come to this.
+TEST(StageLifetime, AStageWokenByHandAndNeverShutDownIsReported) {
     auto in = std::make_shared<MsgQue>();
-    auto acks = std::make_shared<MsgQue>();
-    auto stage = std::make_unique<ProbeStage>();
-    std::atomic<bool> hookDone{false};
+    auto stage = std::make_unique<EvtThread>();  // no derived part to lose
     PipeLinePrm prm;
     prm.procId = 1;
     prm.inQue = in;
-    prm.userQue = acks;
-    prm.isLast = true;
     stage->setPipelinePrm(prm);
-    stage->userDone = &hookDone;
-    stage->userGate.close();
     ASSERT_EQ(stage->wakeup(), Success);
-    in->send(MsgData{makeEvent(UserEvent, 2), nullptr, Success});
-    ASSERT_TRUE(stage->userGate.waitEntered());  // the worker is inside the hook
     test::LogCapture log;
-    EXPECT_EQ(stage->shutdown(), Failed);
-    EXPECT_FALSE(hookDone.load());
-    EXPECT_NE(log.text().find("Failed to receive shutdown event : 8\n"), std::string::npos);
-    // The hook is let go only while the stage is being destroyed.
-    std::thread opener([gate = &stage->userGate] {
-        std::this_thread::sleep_for(100ms);
-        gate->open();
-    });
-    stage.reset();  // waits for the stray worker
-    EXPECT_TRUE(hookDone.load());
-    opener.join();
+    stage.reset();
+    EXPECT_NE(log.text().find("Stage destroyed while its worker runs: shut it down first\n"), std::string::npos);
 }
 
 // A wake answer that comes after the time limit: wakeup reports the

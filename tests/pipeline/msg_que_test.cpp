@@ -129,5 +129,27 @@ TEST(MsgQue, TimedReceiveWaitsForAMessageOrTimesOutWithALogLine) {
     sender.join();
 }
 
+// The deadline form: the same outcomes as the timed form, but a deadline
+// that passes is an expected answer, not logged.
+TEST(MsgQue, ReceiveUntilADeadlineTimesOutQuietly) {
+    using Clock = std::chrono::steady_clock;
+    MsgQue q;
+    MsgData out;
+    test::LogCapture log;
+    EXPECT_EQ(q.recvUntil(out, Clock::now() - std::chrono::seconds(1)), Timeout);  // already past
+    const auto deadline = Clock::now() + std::chrono::milliseconds(40);
+    EXPECT_EQ(q.recvUntil(out, deadline), Timeout);
+    EXPECT_GE(Clock::now(), deadline);
+    q.send(msg(3));
+    EXPECT_EQ(q.recvUntil(out, Clock::now() - std::chrono::seconds(1)), Success);  // a queued message needs no wait
+    EXPECT_EQ(out.event, 3u);
+    q.cancel();
+    q.send(msg(4));
+    EXPECT_EQ(q.recvUntil(out, Clock::now() + std::chrono::seconds(5)), Canceled);  // the token wins and is used up
+    EXPECT_EQ(q.recvUntil(out, Clock::now() + std::chrono::seconds(5)), Success);
+    EXPECT_EQ(out.event, 4u);
+    EXPECT_EQ(log.text(), "");
+}
+
 }  // namespace
 }  // namespace qor

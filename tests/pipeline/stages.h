@@ -15,7 +15,6 @@ namespace qor::test {
 class PassStage : public EvtThread {
 public:
     explicit PassStage(std::uint8_t maxQueue = 8) : maxQueue(maxQueue) {}
-    ~PassStage() override { stopWorker(); }
     std::uint8_t getMaxQueuingFrames() override { return maxQueue; }
 
 private:
@@ -26,7 +25,6 @@ private:
 class CountingStage : public EvtThread {
 public:
     explicit CountingStage(std::uint8_t maxQueue = 8) : maxQueue(maxQueue) {}
-    ~CountingStage() override { stopWorker(); }
     std::uint8_t getMaxQueuingFrames() override { return maxQueue; }
 
     void hold(bool on) {
@@ -75,7 +73,6 @@ private:
 // worker has ended (a cancel wins over queued messages).
 class JamStage : public EvtThread {
 public:
-    ~JamStage() override { stopWorker(); }
     std::uint8_t getMaxQueuingFrames() override { return 8; }
 
     Result shutdown() override {

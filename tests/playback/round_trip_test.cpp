@@ -23,7 +23,6 @@ using Clock = std::chrono::steady_clock;
 // Gives every frame distinctive info fields and keeps a copy of it.
 class TapStage : public EvtThread {
 public:
-    ~TapStage() override { stopWorker(); }
     std::uint8_t getMaxQueuingFrames() override { return 8; }
     std::map<std::uint32_t, Frame> seen;
 

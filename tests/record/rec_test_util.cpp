@@ -4,6 +4,7 @@
 #include "record/disk_space.h"
 
 #include <sorrel/evt_thread.h>
+#include <sorrel/frame_lease.h>
 
 #include <sorrel/playback.h>
 #include <sorrel/properties.h>
@@ -32,7 +33,6 @@ Result fakeQuery(const std::filesystem::path&, std::uint64_t& available) {
 // is descheduled for a while still receives every frame.
 class HoldStage : public EvtThread {
 public:
-    ~HoldStage() override { stopWorker(); }
     std::uint8_t getMaxQueuingFrames() override { return 60; }
 
 protected:
@@ -128,38 +128,23 @@ std::uint32_t playAll(const std::filesystem::path& dir, const std::function<void
     EXPECT_EQ(pl.addPlProc(hold, 0, holdId), Success);
     EXPECT_EQ(pl.wakeupPl(0, false, nullptr), Success);
     EXPECT_EQ(pl.startCapture(), Success);
-    std::uint32_t frames = 0;
-    bool ended = false;
-    for (;;) {
-        // Blocking until the end of data; then the frames still inside the
-        // hold stage: a user event to it returns once every frame queued
-        // before it has gone on to the application.
-        unsigned short proc = 0;
-        FrameData* frame = nullptr;
-        r = pl.getEvent(proc, &frame, !ended);
-        if (r == Success) {
-            ++frames;
-            check(*frame);
-            pl.releaseBuf(&frame);
-            continue;
-        }
-        if (ended) {
-            EXPECT_EQ(r, NotAvailable);
-            break;
-        }
-        if (r != EndOfData || proc != 0) {
-            ADD_FAILURE() << "error event " << r << " from stage " << proc;
-            break;
-        }
-        ended = true;
-        EXPECT_EQ(pl.notifyEvent(holdId, 0, nullptr), Success);
+    // The range ends at the recording's end, after the frames still inside
+    // the hold stage.
+    std::uint32_t played = 0;
+    auto range = frames(pl, std::chrono::seconds(30));
+    for (FrameLease& frame : range) {
+        ++played;
+        check(*frame);
+    }
+    if (range.result() != EndOfData || range.procId() != 0) {
+        ADD_FAILURE() << "error event " << range.result() << " from stage " << range.procId();
     }
     PlayBack::PlayTime t{};
     EXPECT_EQ(pl.getCamProperty(CMD_PLAY_TIME, &t), Success);
     EXPECT_EQ(t.current, 0u) << "the position is back at the start";
     EXPECT_EQ(pl.stopCapture(), Success);
     EXPECT_EQ(pl.shutdownPl(), Success);
-    return frames;
+    return played;
 }
 
 ::testing::AssertionResult sameAsFilled(const Frame& frame, const ImageFormats& formats, std::uint32_t index) {

@@ -23,7 +23,6 @@ using Clock = std::chrono::steady_clock;
 class PlaneStage : public EvtThread {
 public:
     PlaneStage(std::uint32_t victim, bool restore) : victim(victim), restore(restore) {}
-    ~PlaneStage() override { stopWorker(); }
     std::uint8_t getMaxQueuingFrames() override { return 8; }
 
 protected:

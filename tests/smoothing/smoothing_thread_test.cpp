@@ -142,6 +142,12 @@ TEST_F(StageFixture, TwoThreadsGiveTheSameFrame) {
     EXPECT_EQ(frame.img[Depth].data, once);
 }
 
+// The typed commands carry the event codes of the table above.
+static_assert(SmoothingThread::QueryFilter{SmoothingFilter::Bilateral, nullptr}.code() == 1);
+static_assert(SmoothingThread::EnableFilter{SmoothingFilter::Median, true}.code() == 3);
+static_assert(SmoothingThread::EnableFilter{SmoothingFilter::FlyingPixel, true}.code() == 5);
+static_assert(SmoothingThread::SetParams::code() == 6);
+
 // A camera that applies bilateral filtering itself.
 class BilateralCamera : public test::ScriptedCamera {
 public:
@@ -165,6 +171,13 @@ TEST(SmoothingPipeline, FiltersEveryFrameAndAnswersEvents) {
     EXPECT_TRUE(may[0]);
     EXPECT_FALSE(may[1]);  // the camera filters already
     EXPECT_TRUE(may[2]);
+    // The typed commands ask the same questions of the same filters.
+    for (const auto filter : {SmoothingFilter::Median, SmoothingFilter::Bilateral, SmoothingFilter::FlyingPixel}) {
+        bool answer = !may[static_cast<int>(filter)];
+        ASSERT_EQ(notify(*pl, id, SmoothingThread::QueryFilter{filter, &answer}), Success);
+        EXPECT_EQ(answer, may[static_cast<int>(filter)]);
+    }
+    ASSERT_EQ(notify(*pl, id, SmoothingThread::EnableFilter{SmoothingFilter::FlyingPixel, false}), Success);
     bool on = true;
     ASSERT_EQ(pl->notifyEvent(id, SmoothingThread::kEnableMedian, &on), Success);
     SmoothingParams params;

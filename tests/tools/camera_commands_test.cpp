@@ -24,20 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The tool's sysfs reads, served by the fake kernel.
-class KernelSysfs final : public cli::SysfsView {
-public:
-    explicit KernelSysfs(emu::FakeKernel& k) : kernel(k) {}
-    bool listDir(const std::string& path, std::vector<std::string>& names) override {
-        return kernel.listDir(path, names);
-    }
-    bool readFile(const std::string& path, std::string& content) override { return kernel.readFile(path, content); }
-    bool realPath(const std::string& path, std::string& resolved) override { return kernel.realPath(path, resolved); }
-
-private:
-    emu::FakeKernel& kernel;
-};
-
 // A memory stream the command writes to.
 class Capture {
 public:
@@ -93,12 +79,14 @@ protected:
         EXPECT_EQ(kernel.openFds(), 0u);
     }
 
-    std::shared_ptr<emu::Emulator> addCamera(unsigned node, Version firmware, const char* product = "R42K") {
+    std::shared_ptr<emu::Emulator> addCamera(unsigned node, Version firmware, const char* product = "R42K",
+                                             const char* serial = "") {
         auto cam = std::make_shared<emu::Emulator>(smallCamera(firmware));
         cam->setModelName(product);
         emu::FakeCameraSetup setup;
         setup.node = node;
         setup.product = product;
+        setup.serial = serial;
         setup.emulator = cam;
         kernel.addCamera(setup);
         return cam;
@@ -112,8 +100,6 @@ protected:
         ctx.out = out.stream();
         ctx.err = err.stream();
         ctx.stop = stop;
-        ctx.sysfs = &sysfs;
-        ctx.videoClass = emu::FakeKernel::kSysfs;
         Outcome o;
         o.status = command(args, ctx);
         o.out = out.text();
@@ -148,14 +134,13 @@ protected:
     }
 
     emu::FakeKernel kernel;
-    KernelSysfs sysfs{kernel};
     test::TempDir tmp;
     test::FakeFreeSpace space;
 };
 
 TEST_F(CameraCommands, DevicesListsEveryCameraEvenOneThatCannotBeOpened) {
-    addCamera(2, Version{3, 1, 7});                   // 1-2
-    addCamera(5, Version{3, 1, 12}, "HXLD2250B-QR7");  // 1-3
+    addCamera(2, Version{3, 1, 7}, "R42K", "QR7-000123");  // 1-2
+    addCamera(5, Version{3, 1, 12}, "HXLD2250B-QR7");      // 1-3
     emu::FakeCameraSetup broken;                       // 1-4: its control sizes are not the protocol's
     broken.node = 8;
     broken.emulator = std::make_shared<emu::Emulator>();
@@ -166,11 +151,11 @@ TEST_F(CameraCommands, DevicesListsEveryCameraEvenOneThatCannotBeOpened) {
     const Outcome o = run(cli::listDevices, {});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out,
-              "ID  MODEL           USB PATH  FIRMWARE\n"
-              "0   R42K            1-2       3.1.7\n"
-              "1   HXLD2250B-QR7   1-3       3.1.12\n"
-              "2   R42K            1-4       - (cannot open: Failed (12))\n"
-              "3   R42K            1-5       - (cannot open: Unsupported (11))\n");
+              "ID  MODEL           USB PATH  SERIAL        FIRMWARE\n"
+              "0   R42K            1-2       QR7-000123    3.1.7\n"
+              "1   HXLD2250B-QR7   1-3       -             3.1.12\n"
+              "2   R42K            1-4       -             - (cannot open: Failed (12))\n"
+              "3   R42K            1-5       -             - (cannot open: Unsupported (11))\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(kernel.openFds(), 0u);  // every camera was closed again
 }
@@ -181,17 +166,17 @@ TEST_F(CameraCommands, DevicesSaysPlainlyWhenNoneIsConnected) {
     EXPECT_EQ(o.out, "No camera connected.\n");
 }
 
-TEST_F(CameraCommands, DevicesLeavesAnAmbiguousUsbPathOut) {
-    // Same product name, other vendor: the library skips it, so the tool
-    // cannot tell which USB device the listed camera is.
+TEST_F(CameraCommands, DevicesNamesTheUsbDeviceTheLibraryFound) {
+    // Same product name, other vendor, in the port before: the library skips
+    // it, and the path shown is that of the camera it listed.
     emu::FakeCameraSetup other;
     other.node = 1;
     other.idVendor = "1234";
-    kernel.addCamera(other);
-    addCamera(3, Version{3, 1, 7});
+    kernel.addCamera(other);  // 1-2
+    addCamera(3, Version{3, 1, 7}, "R42K", "A 1");  // 1-3
     const Outcome o = run(cli::listDevices, {});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(lastLine(o.out), "0   R42K            -         3.1.7");
+    EXPECT_EQ(lastLine(o.out), "0   R42K            1-3       A 1           3.1.7");
 }
 
 TEST_F(CameraCommands, DevicesFailsWhenTheCamerasCannotBeEnumerated) {

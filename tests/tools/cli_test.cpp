@@ -129,8 +129,8 @@ TEST_F(SorrelCli, EmulatedCameraIsListedAndRecorded) {
     CliRun r = run("devices --emulated-camera");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "ID  MODEL           USB PATH  FIRMWARE\n"
-              "0   R42K            -         3.1.7\n");
+              "ID  MODEL           USB PATH  SERIAL        FIRMWARE\n"
+              "0   R42K            -         -             3.1.7\n");
 
     // Mode 2 runs at 60.00 fps: one second is 60 frames.
     r = run("record " + tmp.path().string() + " --seconds 1 --mode 2 --emulated-camera");

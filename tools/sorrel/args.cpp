@@ -1,6 +1,8 @@
 // Option parsing, number parsing and the one-line error reports of the tool.
 #include "args.h"
 
+#include <sorrel/types.h>
+
 #include <charconv>
 #include <cstdio>
 
@@ -103,11 +105,7 @@ int printHelp(const Command& cmd) {
 }
 
 std::string resultText(int result) {
-    static const char* const kNames[] = {"Success",  "Canceled",     "EndOfData", "NullPointer", "OutOfRange",
-                                         "InvalidArgument", "InvalidState", "NotAvailable", "Timeout",
-                                         "Empty",    "Full",         "Unsupported", "Failed"};
-    const char* name = (result >= 0 && result <= 12) ? kNames[result] : "unknown";
-    return std::string(name) + " (" + std::to_string(result) + ")";
+    return std::string(resultName(static_cast<Result>(result))) + " (" + std::to_string(result) + ")";
 }
 
 }  // namespace qor::cli

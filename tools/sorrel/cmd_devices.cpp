@@ -1,14 +1,12 @@
-// sorrel devices: lists the connected cameras with their USB path and
-// firmware version.
+// sorrel devices: lists the connected cameras with their USB path, serial
+// number and firmware version.
 #include "tool_context.h"
 
 #include <sorrel/sorrel.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace qor::cli {
@@ -25,10 +23,11 @@ extern const Command devicesCommand = {
     "usage: sorrel devices [--emulated-camera]\n"
     "\n"
     "Lists the connected cameras: the id to pass to 'sorrel record --device',\n"
-    "the model, the USB path (bus-port as in /sys/bus/usb/devices; '-' when it\n"
-    "cannot be told) and the firmware version, read by opening the camera. A\n"
-    "camera that cannot be opened (for example because another program uses\n"
-    "it) is still listed, with the reason. Says so when no camera is connected.\n"
+    "the model, the USB path (bus-port as in /sys/bus/usb/devices), the USB\n"
+    "serial number ('-' when the camera reports none) and the firmware\n"
+    "version, read by opening the camera. A camera that cannot be opened (for\n"
+    "example because another program uses it) is still listed, with the\n"
+    "reason. Says so when no camera is connected.\n"
     "\n"
     "options:\n"
     "  --emulated-camera  list the emulated camera of the library instead of\n"
@@ -41,82 +40,7 @@ extern const Command devicesCommand = {
 
 namespace {
 
-bool nodeNumber(const std::string& name, unsigned& n) {
-    if (name.size() <= 5 || name.compare(0, 5, "video") != 0 || name.size() > 11) {
-        return false;
-    }
-    n = 0;
-    for (std::size_t i = 5; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9') {
-            return false;
-        }
-        n = n * 10 + static_cast<unsigned>(name[i] - '0');
-    }
-    return true;
-}
-
-std::string chomp(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) {
-        s.pop_back();
-    }
-    return s;
-}
-
-// USB paths of the listed cameras, by list position. The library lists
-// cameras in video-node order, one per USB device; this walks the same
-// nodes and takes the USB devices whose product string is a listed model.
-// When that does not line up with the list (a device of the same name the
-// library rejected, a camera plugged in meanwhile) every path is left empty
-// rather than risk naming the wrong one.
-std::vector<std::string> usbPaths(const ToolContext& ctx, const std::vector<ConnDevice>& list) {
-    std::vector<std::string> none(list.size());
-    if (ctx.sysfs == nullptr) {
-        return none;
-    }
-    std::vector<std::string> names;
-    if (!ctx.sysfs->listDir(ctx.videoClass, names)) {
-        return none;
-    }
-    std::vector<unsigned> nodes;
-    for (const auto& name : names) {
-        unsigned n = 0;
-        if (nodeNumber(name, n)) {
-            nodes.push_back(n);
-        }
-    }
-    std::sort(nodes.begin(), nodes.end());
-    std::vector<std::pair<std::string, std::string>> found;  // USB device directory, product
-    for (const unsigned node : nodes) {
-        std::string intf;
-        if (!ctx.sysfs->realPath(ctx.videoClass + "/video" + std::to_string(node) + "/device", intf)) {
-            continue;
-        }
-        const std::string usbDevice = intf.substr(0, intf.find_last_of('/'));
-        std::string product;
-        if (!ctx.sysfs->readFile(usbDevice + "/product", product)) {
-            continue;
-        }
-        product = chomp(product);
-        const bool listed =
-            std::any_of(list.begin(), list.end(), [&](const ConnDevice& d) { return d.name == product; });
-        const bool seen =
-            std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.first == usbDevice; });
-        if (listed && !seen) {
-            found.emplace_back(usbDevice, product);
-        }
-    }
-    if (found.size() != list.size()) {
-        return none;
-    }
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (found[i].second != list[i].name) {
-            return none;
-        }
-        paths.push_back(found[i].first.substr(found[i].first.find_last_of('/') + 1));
-    }
-    return paths;
-}
+const char* orDash(const std::string& text) { return text.empty() ? "-" : text.c_str(); }
 
 // Firmware version of camera `id`, or why it could not be read.
 std::string firmwareOf(unsigned short id) {
@@ -133,7 +57,7 @@ std::string firmwareOf(unsigned short id) {
         return "- (cannot open: " + resultText(r) + ")";
     }
     DeviceInfo info;
-    r = pl.getCamProperty(CMD_DEV_INFO, &info);
+    r = get<CMD_DEV_INFO>(pl, info);
     pl.shutdownPl();
     if (r != Success) {
         return "- (cannot read: " + resultText(r) + ")";
@@ -158,11 +82,9 @@ int listDevices(const std::vector<std::string>& args, ToolContext& ctx) {
     if (!parsed->positional.empty()) {
         return usageError(ctx, cmd, "takes no arguments");
     }
-    // The emulated camera has no USB path.
     std::optional<EmulatedCamera> emulated;
     if (parsed->has("--emulated-camera")) {
         emulated.emplace();
-        ctx.sysfs = nullptr;
     }
     std::vector<ConnDevice> list;
     Result r = Failed;
@@ -179,12 +101,11 @@ int listDevices(const std::vector<std::string>& args, ToolContext& ctx) {
     if (r != Success) {
         return failure(ctx, cmd, "the cameras could not be enumerated: " + resultText(r));
     }
-    const std::vector<std::string> paths = usbPaths(ctx, list);
-    std::fprintf(ctx.out, "%-4s%-16s%-10s%s\n", "ID", "MODEL", "USB PATH", "FIRMWARE");
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string firmware = firmwareOf(list[i].id);
-        std::fprintf(ctx.out, "%-4u%-16s%-10s%s\n", list[i].id, list[i].name.c_str(),
-                     paths[i].empty() ? "-" : paths[i].c_str(), firmware.c_str());
+    std::fprintf(ctx.out, "%-4s%-16s%-10s%-13s %s\n", "ID", "MODEL", "USB PATH", "SERIAL", "FIRMWARE");
+    for (const ConnDevice& device : list) {
+        const std::string firmware = firmwareOf(device.id);
+        std::fprintf(ctx.out, "%-4u%-16s%-10s%-13s %s\n", device.id, device.name.c_str(), orDash(device.usb_path),
+                     orDash(device.serial), firmware.c_str());
     }
     return kExitOk;
 }

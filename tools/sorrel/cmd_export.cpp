@@ -7,6 +7,7 @@
 
 #include <sorrel/sorrel.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +15,6 @@
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <thread>
 
 namespace qor::cli {
 
@@ -52,14 +52,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kWaitLimit = std::chrono::seconds(10);
-constexpr auto kPollPause = std::chrono::milliseconds(1);
-// Frames still inside the lens stage after the camera stage's end of data.
-constexpr auto kDrainTime = std::chrono::seconds(2);
 // Playings of the recording before a frame that keeps being missed is given up.
 constexpr unsigned kAttempts = 3;
-constexpr unsigned char kEventWorld = 2;      // lens stage: world coordinates (bool)
-constexpr unsigned char kEventPlacement = 3;  // lens stage: PosOrgRotation
-constexpr unsigned char kEventIrAttach = 4;   // lens stage: attach IR intensities (uint8)
 
 // "X,Y,Z,RX,RY,RZ": origin in whole mm (int16), angles in degrees.
 std::optional<PosOrgRotation> parsePlacement(const std::string& text) {
@@ -103,29 +97,26 @@ enum class Outcome {
 
 // Waits for the frame after which the position is index + 1 and writes it.
 // The frame can be missed: a stage drops frames when its successor falls
-// behind, and the end of data of the camera stage reaches the application
-// before the frames still inside the lens stage, which are therefore waited
-// for a while after it.
+// behind. The end of data of the camera stage comes after the frames still
+// inside the lens stage, so it tells that this playing is over.
 Outcome awaitFrame(PlFw& pl, std::uint32_t index, const std::filesystem::path& out, const exporter::FrameFiles& files,
                    const ImageFormats& formats, Clock::time_point giveUp, int& status) {
     const Command& cmd = exportCommand;
-    std::optional<Clock::time_point> drainedBy;  // set by the end of data
     for (;;) {
+        FrameLease frame;
         unsigned short proc = 0;
-        FrameData* frame = nullptr;
-        const Result r = pl.getEvent(proc, &frame, false);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
+        const Result r = pl.next(frame, proc, std::max(left, std::chrono::milliseconds(0)));
         if (r == Success) {
             const std::uint32_t position = frame->play_time.current;
-            if (position != index + 1) {
-                pl.releaseBuf(&frame);
-                if (position > index + 1) {
-                    return Outcome::Missed;
-                }
+            if (position < index + 1) {
                 continue;
+            }
+            if (position > index + 1) {
+                return Outcome::Missed;
             }
             std::vector<std::string> written;
             const Result w = exporter::saveFrame(out, *frame, formats, files, written);
-            pl.releaseBuf(&frame);
             if (w != Success) {
                 status = failure(cmd, "the files could not be written into " + out.string() + ": " + resultText(w));
                 return Outcome::Failed;
@@ -137,22 +128,14 @@ Outcome awaitFrame(PlFw& pl, std::uint32_t index, const std::filesystem::path& o
             return Outcome::Written;
         }
         if (r == EndOfData && proc == 0) {
-            if (!drainedBy) {
-                drainedBy = Clock::now() + kDrainTime;
-            }
-        } else if (r != NotAvailable) {
-            status = failure(cmd, "stage " + std::to_string(proc) + " reported " + resultText(r));
-            return Outcome::Failed;
-        }
-        const auto now = Clock::now();
-        if (now > giveUp) {
-            status = failure(cmd, "frame " + std::to_string(index) + " did not arrive");
-            return Outcome::Failed;
-        }
-        if (drainedBy && now > *drainedBy) {
             return Outcome::Missed;
         }
-        std::this_thread::sleep_for(kPollPause);
+        if (r == Timeout && proc == kNoStage) {
+            status = failure(cmd, "frame " + std::to_string(index) + " did not arrive");
+        } else {
+            status = failure(cmd, "stage " + std::to_string(proc) + " reported " + resultText(r));
+        }
+        return Outcome::Failed;
     }
 }
 
@@ -173,8 +156,7 @@ int exportFrame(PlFw& pl, std::uint32_t index, std::uint32_t total, const std::f
         }
         if (index > 0) {
             const PlayBack::PlayTime to{total, index};
-            if ((r = pl.setCamProperty(CMD_PLAY_PAUSE, nullptr)) != Success ||
-                (r = pl.setCamProperty(CMD_PLAY_TIME, &to)) != Success) {
+            if ((r = set<CMD_PLAY_PAUSE>(pl)) != Success || (r = set<CMD_PLAY_TIME>(pl, to)) != Success) {
                 return failure(cmd, "seek failed: " + resultText(r));
             }
         }
@@ -229,29 +211,25 @@ int runExport(const std::vector<std::string>& args) {
     const PlayBack::ConfigParam cfg{rec};
     Result r = Failed;
     PlFw pl(CameraType::Playback, &cfg, r);
-    std::shared_ptr<EvtThread> stage = std::make_shared<LensConvThread>(files.ply, false);
-    unsigned short lensId = 0;
-    if (r != Success || (r = pl.addPlProc(stage, 0, lensId)) != Success ||
+    StageId<LensConvThread> lens;
+    if (r != Success || (r = addStage(pl, std::make_shared<LensConvThread>(files.ply, false), lens)) != Success ||
         (r = pl.wakeupPl(0, false, nullptr)) != Success) {
         return failure(cmd, "the playback pipeline could not be started: " + resultText(r));
     }
     std::filesystem::path target;
     PlayBack::PlayTime length;
     ImageFormats formats{};
-    if (pl.getCamProperty(CMD_PLAY_TARGET, &target) != Success || target.empty() ||
-        pl.getCamProperty(CMD_PLAY_TIME, &length) != Success ||
-        pl.getCamProperty(CMD_IMG_FORMAT, &formats) != Success) {
+    if (get<CMD_PLAY_TARGET>(pl, target) != Success || target.empty() || get<CMD_PLAY_TIME>(pl, length) != Success ||
+        get<CMD_IMG_FORMAT>(pl, formats) != Success) {
         return failure(cmd, rec.string() + " is not a readable recording");
     }
     if (index >= length.total) {
         return usageError(cmd, "--frame must be below the frame count (" + std::to_string(length.total) + ")");
     }
     if (files.ply) {
-        bool world = placement.has_value();
-        std::uint8_t attach = 1;
-        if ((r = pl.notifyEvent(lensId, kEventWorld, &world)) != Success ||
-            (placement && (r = pl.notifyEvent(lensId, kEventPlacement, &*placement)) != Success) ||
-            (r = pl.notifyEvent(lensId, kEventIrAttach, &attach)) != Success) {
+        if ((r = notify(pl, lens, LensConvThread::WorldCoordinates{placement.has_value()})) != Success ||
+            (placement && (r = notify(pl, lens, LensConvThread::Placement{*placement})) != Success) ||
+            (r = notify(pl, lens, LensConvThread::AttachIr{1})) != Success) {
             return failure(cmd, "the lens stage refused its settings: " + resultText(r));
         }
     }

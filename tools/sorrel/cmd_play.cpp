@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 namespace qor::cli {
 
@@ -47,7 +46,8 @@ void onSignal(int) { interrupted = 1; }
 
 constexpr auto kReportEvery = std::chrono::seconds(1);
 constexpr auto kStallLimit = std::chrono::seconds(5);
-constexpr auto kPollPause = std::chrono::milliseconds(1);
+// The longest wait for a frame: Ctrl-C is noticed within it.
+constexpr auto kWaitStep = std::chrono::milliseconds(100);
 
 struct Counters {
     std::uint64_t frames = 0;
@@ -83,7 +83,7 @@ void report(const Counters& c, double rate, bool tty) {
 // Applies a speed step: repeated one-step changes.
 Result applySpeed(PlFw& pl, int step) {
     for (int i = 0; i < (step < 0 ? -step : step); ++i) {
-        const Result r = pl.setCamProperty(step > 0 ? CMD_PLAY_FAST : CMD_PLAY_SLOW, nullptr);
+        const Result r = step > 0 ? set<CMD_PLAY_FAST>(pl) : set<CMD_PLAY_SLOW>(pl);
         if (r != Success) {
             return r;
         }
@@ -134,8 +134,8 @@ int runPlay(const std::vector<std::string>& args) {
     }
     std::filesystem::path target;
     PlayBack::PlayTime length;
-    if (pl.getCamProperty(CMD_PLAY_TARGET, &target) != Success || target.empty() ||
-        pl.getCamProperty(CMD_PLAY_TIME, &length) != Success) {
+    if (get<CMD_PLAY_TARGET>(pl, target) != Success || target.empty() ||
+        get<CMD_PLAY_TIME>(pl, length) != Success) {
         return failure(cmd, rec.string() + " is not a readable recording");
     }
     if (seekTo && *seekTo >= length.total) {
@@ -149,7 +149,7 @@ int runPlay(const std::vector<std::string>& args) {
     }
     if (seekTo) {
         const PlayBack::PlayTime to{length.total, *seekTo};
-        if ((r = pl.setCamProperty(CMD_PLAY_TIME, &to)) != Success) {
+        if ((r = set<CMD_PLAY_TIME>(pl, to)) != Success) {
             return failure(cmd, "seek failed: " + resultText(r));
         }
     }
@@ -165,31 +165,28 @@ int runPlay(const std::vector<std::string>& args) {
     auto lastFrame = started;
     bool ended = false;
     int status = kExitOk;
+    FrameLease frame;
     while (!interrupted && !ended) {
         unsigned short proc = 0;
-        FrameData* frame = nullptr;
-        r = pl.getEvent(proc, &frame, false);
+        r = pl.next(frame, proc, kWaitStep);
         const auto now = Clock::now();
         if (r == Success) {
             ++total.frames;
             total.marked += isMarked(*frame) ? 1 : 0;
             total.position = frame->play_time;
             lastFrame = now;
-            pl.releaseBuf(&frame);
+            frame.reset();
         } else if (r == EndOfData && proc == 0) {
-            ended = true;
-        } else if (r != NotAvailable) {
+            ended = true;  // every frame of the recording has come out of the pipeline
+        } else if (r != Timeout || proc != kNoStage) {
             std::fprintf(stderr, "%ssorrel play: stage %u reported %s\n", tty ? "\n" : "", proc, resultText(r).c_str());
             status = kExitFailure;
             break;
-        } else {
-            if (now - lastFrame > kStallLimit) {
-                std::fprintf(stderr, "%ssorrel play: no frame for %lld s\n", tty ? "\n" : "",
-                             static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kStallLimit).count()));
-                status = kExitFailure;
-                break;
-            }
-            std::this_thread::sleep_for(kPollPause);
+        } else if (now - lastFrame > kStallLimit) {
+            std::fprintf(stderr, "%ssorrel play: no frame for %lld s\n", tty ? "\n" : "",
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kStallLimit).count()));
+            status = kExitFailure;
+            break;
         }
         if (now - lastReport >= kReportEvery) {
             const double secs = std::chrono::duration<double>(now - lastReport).count();

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace qor::cli {
@@ -52,7 +51,8 @@ constexpr std::uint32_t kMaxSeconds = 86400;
 constexpr std::uint16_t kPacking = 30;  // frames per image file
 constexpr auto kReportEvery = std::chrono::seconds(1);
 constexpr auto kStallLimit = std::chrono::seconds(5);
-constexpr auto kPollPause = std::chrono::milliseconds(1);
+// The longest wait for a frame: a stop request is noticed within it.
+constexpr auto kWaitStep = std::chrono::milliseconds(100);
 
 void report(const ToolContext& ctx, std::uint64_t written, std::uint32_t expected) {
     if (ctx.tty) {
@@ -132,7 +132,7 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, ToolContex
 // Opens the camera into `pl` with the record stage and sets the mode;
 // returns the frames to record, or the exit status in `status`.
 std::uint32_t prepare(PlFw& pl, const Options& opt, const std::shared_ptr<RecordThread>& stage,
-                      unsigned short& stageId, ToolContext& ctx, int& status) {
+                      StageId<RecordThread>& stageId, ToolContext& ctx, int& status) {
     const Command& cmd = recordCommand;
     std::vector<ConnDevice> list;
     Result r = pl.getCamDeviceList(list);
@@ -149,15 +149,13 @@ std::uint32_t prepare(PlFw& pl, const Options& opt, const std::shared_ptr<Record
                                           std::to_string(list.size()) + " connected, see 'sorrel devices')");
         return 0;
     }
-    std::shared_ptr<EvtThread> base = stage;
-    if ((r = pl.addPlProc(base, 0, stageId)) != Success || (r = pl.wakeupPl(opt.device, false, nullptr)) != Success) {
+    if ((r = addStage(pl, stage, stageId)) != Success || (r = pl.wakeupPl(opt.device, false, nullptr)) != Success) {
         status = failure(ctx, cmd, "camera " + std::to_string(opt.device) + " could not be opened: " + resultText(r));
         return 0;
     }
     std::vector<ModeInfo> modes;
     std::uint8_t current = 0;
-    if ((r = pl.getCamProperty(CMD_MODE_LIST, &modes)) != Success ||
-        (r = pl.getCamProperty(CMD_MODE, &current)) != Success) {
+    if ((r = get<CMD_MODE_LIST>(pl, modes)) != Success || (r = get<CMD_MODE>(pl, current)) != Success) {
         status = failure(ctx, cmd, "the camera's modes could not be read: " + resultText(r));
         return 0;
     }
@@ -167,7 +165,7 @@ std::uint32_t prepare(PlFw& pl, const Options& opt, const std::shared_ptr<Record
                                               " is not a mode of this camera (modes: " + modeIds(modes) + ")");
             return 0;
         }
-        if (*opt.mode != current && (r = pl.setCamProperty(CMD_MODE, &*opt.mode)) != Success) {
+        if (*opt.mode != current && (r = set<CMD_MODE>(pl, *opt.mode)) != Success) {
             status = failure(ctx, cmd, "mode " + std::to_string(*opt.mode) + " could not be set: " + resultText(r));
             return 0;
         }
@@ -201,7 +199,7 @@ int recordCamera(const std::vector<std::string>& args, ToolContext& ctx) {
         return failure(ctx, cmd, "the camera pipeline could not be created: " + resultText(r));
     }
     auto stage = std::make_shared<RecordThread>();
-    unsigned short stageId = 0;
+    StageId<RecordThread> stageId;
     int status = kExitOk;
     const std::uint32_t expected = prepare(pl, opt, stage, stageId, ctx, status);
     if (expected == 0) {
@@ -211,7 +209,7 @@ int recordCamera(const std::vector<std::string>& args, ToolContext& ctx) {
     start.target = opt.target;
     start.frames = expected;
     start.packing = kPacking;
-    if ((r = pl.notifyEvent(stageId, RecordThread::kStartEvent, &start)) != Success) {
+    if ((r = notify(pl, stageId, RecordThread::Start{start})) != Success) {
         std::string why = "the recording could not be started: " + resultText(r);
         if (r == Full) {
             why += ", not enough free disk space";
@@ -219,7 +217,7 @@ int recordCamera(const std::vector<std::string>& args, ToolContext& ctx) {
         return failure(ctx, cmd, why);
     }
     if ((r = pl.startCapture()) != Success) {
-        pl.notifyEvent(stageId, RecordThread::kStopEvent, nullptr);
+        notify(pl, stageId, RecordThread::Stop{});
         return failure(ctx, cmd, "capture could not start: " + resultText(r));
     }
 
@@ -232,35 +230,33 @@ int recordCamera(const std::vector<std::string>& args, ToolContext& ctx) {
     auto lastReport = started;
     auto lastFrame = started;
     std::string problem;
+    FrameLease frame;
     while (!complete && problem.empty()) {
         if (ctx.stopRequested()) {
             interrupted = true;
             break;
         }
         unsigned short proc = 0;
-        FrameData* frame = nullptr;
-        r = pl.getEvent(proc, &frame, false);
+        r = pl.next(frame, proc, kWaitStep);
         const auto now = Clock::now();
         if (r == Success) {
             ++arrived;
             lastFrame = now;
-            pl.releaseBuf(&frame);
-        } else if (r == EndOfData && proc == stageId) {
+            frame.reset();
+        } else if (r == EndOfData && proc == stageId.id) {
             complete = true;  // the recording holds every frame asked for
-        } else if (r != NotAvailable) {
-            problem = (proc == stageId ? "recording failed: " : "stage " + std::to_string(proc) + " reported ") +
+        } else if (r != Timeout || proc != kNoStage) {
+            problem = (proc == stageId.id ? "recording failed: " : "stage " + std::to_string(proc) + " reported ") +
                       resultText(r);
         } else if (now - lastFrame > kStallLimit) {
             problem = "no frame from the camera for 5 s";
-        } else {
-            std::this_thread::sleep_for(kPollPause);
         }
         if (now - lastReport >= kReportEvery) {
             report(ctx, std::min<std::uint64_t>(arrived, expected), expected);
             lastReport = now;
         }
     }
-    pl.notifyEvent(stageId, RecordThread::kStopEvent, nullptr);  // closes the files (no-op when complete)
+    notify(pl, stageId, RecordThread::Stop{});  // closes the files (no-op when complete)
     pl.stopCapture();
     const std::filesystem::path dir = stage->recordDirectory();
     pl.shutdownPl();

@@ -5,6 +5,7 @@
 #include "common/log.h"
 
 #include <smoothing/smoothing_thread.h>
+#include <sorrel/lens_conv_thread.h>
 
 #include <algorithm>
 
@@ -96,23 +97,21 @@ bool ViewerApp::openDevice() {
 void ViewerApp::pushStageSettings() {
     auto& p = processing;
     if (!p.distortionLocked) {
-        notifyStage(kLensStage, 1, &p.distortionEnable);
+        notifyStage(kLensStage, LensConvThread::CorrectImages{p.distortionEnable});
     }
-    bool world = p.pcdCoord == 1;
-    notifyStage(kLensStage, 2, &world);
+    notifyStage(kLensStage, LensConvThread::WorldCoordinates{p.pcdCoord == 1});
     sendOriginTransform();
-    std::uint8_t irPoints = p.pointColor == 1 ? 1 : 0;
-    notifyStage(kLensStage, 4, &irPoints);
+    notifyStage(kLensStage, LensConvThread::AttachIr{static_cast<std::uint8_t>(p.pointColor == 1 ? 1 : 0)});
     if (!p.medianLocked) {
-        notifyStage(kSmoothingStage, SmoothingThread::kEnableMedian, &p.medianEnable);
+        notifyStage(kSmoothingStage, SmoothingThread::EnableFilter{SmoothingFilter::Median, p.medianEnable});
     }
     if (!p.bilateralLocked) {
-        notifyStage(kSmoothingStage, SmoothingThread::kEnableBilateral, &p.bilateralEnable);
+        notifyStage(kSmoothingStage, SmoothingThread::EnableFilter{SmoothingFilter::Bilateral, p.bilateralEnable});
     }
     if (!p.flyingPixelLocked) {
-        notifyStage(kSmoothingStage, SmoothingThread::kEnableFlyingPixel, &p.flyingPixelEnable);
+        notifyStage(kSmoothingStage, SmoothingThread::EnableFilter{SmoothingFilter::FlyingPixel, p.flyingPixelEnable});
     }
-    notifyStage(kSmoothingStage, SmoothingThread::kSetParams, &p.smoothing);
+    notifyStage(kSmoothingStage, SmoothingThread::SetParams{p.smoothing});
 }
 
 void ViewerApp::closeDevice() {

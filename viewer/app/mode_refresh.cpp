@@ -8,6 +8,7 @@
 
 #include <smoothing/smoothing_thread.h>
 #include <sorrel/lens_conv.h>
+#include <sorrel/lens_conv_thread.h>
 
 #include <algorithm>
 #include <cmath>
@@ -75,35 +76,33 @@ void ViewerApp::readStageLocks() {
     // A step the camera already performs is shown enabled and locked, and
     // every step before it is locked too (it can no longer run before it).
     bool lensUsable = true;
-    notifyStage(kLensStage, 0, &lensUsable);
+    notifyStage(kLensStage, LensConvThread::QueryOwnCorrection{&lensUsable});
     if (!lensUsable) {
         p.distortionLocked = true;
         p.distortionEnable = true;
         p.medianLocked = p.bilateralLocked = p.flyingPixelLocked = true;
     } else if (device.opened) {
-        notifyStage(kLensStage, 1, &p.distortionEnable);
+        notifyStage(kLensStage, LensConvThread::CorrectImages{p.distortionEnable});
     }
 
     struct Filter {
-        unsigned char query;
-        unsigned char enableEvent;
+        SmoothingFilter which;
         bool& enable;
         bool& locked;
     };
     Filter filters[] = {
-        {SmoothingThread::kQueryFlyingPixel, SmoothingThread::kEnableFlyingPixel, p.flyingPixelEnable,
-         p.flyingPixelLocked},
-        {SmoothingThread::kQueryBilateral, SmoothingThread::kEnableBilateral, p.bilateralEnable, p.bilateralLocked},
-        {SmoothingThread::kQueryMedian, SmoothingThread::kEnableMedian, p.medianEnable, p.medianLocked},
+        {SmoothingFilter::FlyingPixel, p.flyingPixelEnable, p.flyingPixelLocked},
+        {SmoothingFilter::Bilateral, p.bilateralEnable, p.bilateralLocked},
+        {SmoothingFilter::Median, p.medianEnable, p.medianLocked},
     };
     for (std::size_t i = 0; i < std::size(filters); ++i) {
         Filter& f = filters[i];
         bool usable = true;
-        notifyStage(kSmoothingStage, f.query, &usable);
+        notifyStage(kSmoothingStage, SmoothingThread::QueryFilter{f.which, &usable});
         if (f.locked) {
             f.enable = !usable;
             if (usable && device.opened) {
-                notifyStage(kSmoothingStage, f.enableEvent, &f.enable);
+                notifyStage(kSmoothingStage, SmoothingThread::EnableFilter{f.which, f.enable});
             }
             continue;
         }
@@ -114,7 +113,7 @@ void ViewerApp::readStageLocks() {
                 filters[j].locked = true;
             }
         } else if (device.opened) {
-            notifyStage(kSmoothingStage, f.enableEvent, &f.enable);
+            notifyStage(kSmoothingStage, SmoothingThread::EnableFilter{f.which, f.enable});
         }
     }
 }
@@ -304,7 +303,7 @@ void ViewerApp::sendOriginTransform() {
     pos.rotation.x = degrees(processing.rotation[0]);
     pos.rotation.y = degrees(processing.rotation[1]);
     pos.rotation.z = degrees(processing.rotation[2]);
-    notifyStage(kLensStage, 3, &pos);
+    notifyStage(kLensStage, LensConvThread::Placement{pos});
 }
 
 }  // namespace qor::viewer

@@ -23,20 +23,19 @@ struct FilterRefs {
     bool& enable;
     bool locked;
     std::uint8_t& ksize;
-    unsigned char enableEvent;
+    SmoothingFilter which;
 };
 
 FilterRefs filterRefs(ProcessingState& p, PostFilter f) {
     switch (f) {
     case PostFilter::Median:
-        return {p.medianEnable, p.medianLocked, p.smoothing.median.ksize, SmoothingThread::kEnableMedian};
+        return {p.medianEnable, p.medianLocked, p.smoothing.median.ksize, SmoothingFilter::Median};
     case PostFilter::Bilateral:
-        return {p.bilateralEnable, p.bilateralLocked, p.smoothing.bilateral.ksize, SmoothingThread::kEnableBilateral};
+        return {p.bilateralEnable, p.bilateralLocked, p.smoothing.bilateral.ksize, SmoothingFilter::Bilateral};
     case PostFilter::FlyingPixel:
         break;
     }
-    return {p.flyingPixelEnable, p.flyingPixelLocked, p.smoothing.flying_pixel.ksize,
-            SmoothingThread::kEnableFlyingPixel};
+    return {p.flyingPixelEnable, p.flyingPixelLocked, p.smoothing.flying_pixel.ksize, SmoothingFilter::FlyingPixel};
 }
 
 }  // namespace
@@ -44,17 +43,17 @@ FilterRefs filterRefs(ProcessingState& p, PostFilter f) {
 void ViewerApp::setFilterEnable(PostFilter filter, bool enable) {
     FilterRefs f = filterRefs(processing, filter);
     f.enable = enable;
-    notifyOpenStage(kSmoothingStage, f.enableEvent, &f.enable);
+    notifyOpenStage(kSmoothingStage, SmoothingThread::EnableFilter{f.which, f.enable});
 }
 
 void ViewerApp::setFilterKsize(PostFilter filter, std::uint8_t ksize) {
     filterRefs(processing, filter).ksize = ksize == 5 ? 5 : 3;
-    notifyOpenStage(kSmoothingStage, SmoothingThread::kSetParams, &processing.smoothing);
+    notifyOpenStage(kSmoothingStage, SmoothingThread::SetParams{processing.smoothing});
 }
 
 void ViewerApp::setFlyingPixelThreshold(int threshold) {
     processing.smoothing.flying_pixel.threshold = static_cast<std::uint16_t>(std::clamp(threshold, 0, kMaxThreshold));
-    notifyOpenStage(kSmoothingStage, SmoothingThread::kSetParams, &processing.smoothing);
+    notifyOpenStage(kSmoothingStage, SmoothingThread::SetParams{processing.smoothing});
 }
 
 void ViewerApp::drawFilterPanel() {

@@ -6,6 +6,8 @@
 #include "render/draw_pcd.h"
 #include "render/pcd_view.h"
 
+#include <sorrel/lens_conv_thread.h>
+
 #include <algorithm>
 #include <imgui.h>
 #include <limits>
@@ -15,10 +17,6 @@ namespace qor::viewer {
 
 namespace {
 
-// Lens stage events.
-constexpr unsigned char kLensDistortion = 1;
-constexpr unsigned char kLensWorld = 2;
-
 constexpr const char* kAxes[] = {"X-axis", "Y-axis", "Z-axis"};
 constexpr const char* kOffsetFields[] = {"##X-axis Origin Offset", "##Y-axis Origin Offset", "##Z-axis Origin Offset"};
 constexpr const char* kRotationFields[] = {"##X-axis Rotation", "##Y-axis Rotation", "##Z-axis Rotation"};
@@ -27,13 +25,13 @@ constexpr const char* kRotationFields[] = {"##X-axis Rotation", "##Y-axis Rotati
 
 void ViewerApp::setDistortionEnable(bool enable) {
     processing.distortionEnable = enable;
-    notifyOpenStage(kLensStage, kLensDistortion, &processing.distortionEnable);
+    notifyOpenStage(kLensStage, LensConvThread::CorrectImages{processing.distortionEnable});
 }
 
 void ViewerApp::setPcdCoord(int coord) {
     processing.pcdCoord = coord == 1 ? 1 : 0;
-    bool world = processing.pcdCoord == 1;
-    notifyOpenStage(kLensStage, kLensWorld, &world);
+    const bool world = processing.pcdCoord == 1;
+    notifyOpenStage(kLensStage, LensConvThread::WorldCoordinates{world});
     // Rays suit the camera origin, the floor grid the world origin; a field
     // of view beyond 180 degrees keeps the grid.
     if (view.auxStyle != kLinesWideGrid) {

@@ -5,6 +5,7 @@
 
 #include "app/widgets.h"
 #include "persist/snapshot_saver.h"
+#include "render/draw_thread.h"
 
 #include <algorithm>
 #include <ctime>
@@ -15,8 +16,6 @@ namespace qor::viewer {
 namespace {
 
 const std::vector<std::string> kFrameCountNames{"1", "16", "32", "64", "128"};
-
-constexpr unsigned char kDrawBeginSnapshot = 0;
 
 }  // namespace
 
@@ -30,7 +29,7 @@ void ViewerApp::takeSnapshot() {
     // The drawing stage starts collecting; it reports completion with an
     // end-of-data event (updateCapture). Its result is not checked: the
     // stage logs its own errors.
-    notifyStage(kDrawStage, kDrawBeginSnapshot, &frames);
+    notifyStage(kDrawStage, DrawThread::BeginSnapshot{frames});
     status.snapshotMode = true;
     locks.exitSnapshot = false;
     // A snapshot taken again starts a new collection: nothing to save until

@@ -57,7 +57,7 @@ void ViewerApp::startRecord() {
     start.bilateral = processing.bilateralEnable;
     start.flying_pixel = processing.flyingPixelEnable;
     start.distortion = processing.distortionEnable;
-    switch (notifyStage(kRecordStage, RecordThread::kStartEvent, &start)) {
+    switch (notifyStage(kRecordStage, RecordThread::Start{start})) {
     case Success:
         setRecordStatus(RecordStatus::Recording);
         break;

@@ -6,6 +6,8 @@
 #include "render/draw_image.h"
 #include "render/draw_pcd.h"
 
+#include <sorrel/lens_conv_thread.h>
+
 #include <algorithm>
 
 namespace qor::viewer {
@@ -85,8 +87,7 @@ void ViewerApp::setPointColor(int color) {
         return;
     }
     processing.pointColor = ir ? 1 : 0;
-    std::uint8_t attachIr = ir ? 1 : 0;
-    notifyOpenStage(kLensStage, 4, &attachIr);
+    notifyOpenStage(kLensStage, LensConvThread::AttachIr{static_cast<std::uint8_t>(ir ? 1 : 0)});
     render.setPointColor(ir);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "device/plfw_pipeline.h"
+#include "render/draw_thread.h"
 
 #include <smoothing/smoothing_thread.h>
 #include <sorrel/lens_conv_thread.h>
@@ -95,18 +96,6 @@ bool ViewerApp::setDeviceProperty(std::uint16_t id, const void* value) {
     return true;
 }
 
-Result ViewerApp::notifyStage(StageSlot stage, unsigned char code, void* payload) {
-    DevicePipeline* pl = currentPipeline();
-    return pl != nullptr ? pl->notifyEvent(currentIds()[stage], code, payload) : InvalidState;
-}
-
-void ViewerApp::notifyOpenStage(StageSlot stage, unsigned char code, void* payload) {
-    // Results are not checked: the stages log their own errors.
-    if (device.opened) {
-        notifyStage(stage, code, payload);
-    }
-}
-
 void ViewerApp::showNotice(NoticeKind kind, std::string_view text) {
     notice = makeNotice(kind, text, window.layout.scale, window.layout.mainWidth, window.layout.mainHeight);
 }
@@ -125,14 +114,14 @@ void ViewerApp::setRecordStatus(RecordStatus recordStatus) {
 }
 
 void ViewerApp::stopRecord() {
-    if (notifyStage(kRecordStage, RecordThread::kStopEvent, nullptr) != Success) {
+    if (notifyStage(kRecordStage, RecordThread::Stop{}) != Success) {
         showNotice(NoticeKind::Warning, "Failed to stop recording");
     }
     setRecordStatus(RecordStatus::Stopped);
 }
 
 void ViewerApp::exitSnapshot() {
-    notifyStage(kDrawStage, 1, nullptr);
+    notifyStage(kDrawStage, DrawThread::EndSnapshot{});
     status.snapshotMode = false;
     locks.exitSnapshot = true;
     locks.saveSnapshot = true;

@@ -16,6 +16,7 @@
 #include "app/viewer_state.h"
 
 #include <sorrel/playback.h>
+#include <sorrel/stage_command.h>
 
 #include <functional>
 #include <memory>
@@ -99,8 +100,13 @@ public:
     // --- properties of the current device ------------------------------------
     bool getDeviceProperty(std::uint16_t id, void* value);
     bool setDeviceProperty(std::uint16_t id, const void* value);
-    // A user event to one viewer stage of the current pipeline.
-    Result notifyStage(StageSlot stage, unsigned char code, void* payload);
+    // A user event to one viewer stage of the current pipeline, as a typed
+    // command of that stage's class (<sorrel/stage_command.h>).
+    template <StageCommand C>
+    Result notifyStage(StageSlot stage, C command) {
+        DevicePipeline* pl = currentPipeline();
+        return pl != nullptr ? notify(*pl, currentIds()[stage], command) : InvalidState;
+    }
     DevicePipeline* currentPipeline();
     const StageIds& currentIds() const;
 
@@ -244,8 +250,14 @@ private:
     void drawRecord(const DeviceControlLayout& m);
     void drawPlayControls(const DeviceControlLayout& m);
 
-    // notifyStage while a device is open; nothing otherwise.
-    void notifyOpenStage(StageSlot stage, unsigned char code, void* payload);
+    // notifyStage while a device is open; nothing otherwise. Results are not
+    // checked: the stages log their own errors.
+    template <StageCommand C>
+    void notifyOpenStage(StageSlot stage, C command) {
+        if (device.opened) {
+            notifyStage(stage, command);
+        }
+    }
     // After a colour-table change while paused: the held samples coloured again.
     void recolorPaused(bool depthTable);
 

@@ -10,15 +10,11 @@ namespace qor {
 namespace {
 
 constexpr std::size_t kPlaneRenderers = kImageKinds;  // [0]..[5] take the six planes
-constexpr unsigned char kEventBeginSnapshot = 0;
-constexpr unsigned char kEventEndSnapshot = 1;
 
 }  // namespace
 
 DrawThread::DrawThread(const RendererArray& renderers)
     : renderers(renderers), pcd(std::dynamic_pointer_cast<DrawPcd>(renderers[kDrawPcd])) {}
-
-DrawThread::~DrawThread() { stopWorker(); }
 
 ProcKind DrawThread::getKind() { return OtherStage; }
 
@@ -91,7 +87,7 @@ void DrawThread::recvReset() {
 
 Result DrawThread::recvUserEvent(unsigned char code, void* payload) {
     switch (code) {
-    case kEventBeginSnapshot: {
+    case kBeginSnapshot: {
         if (payload == nullptr) {
             VIEWER_LOG("Snapshot frame count is null\n");
             return NullPointer;
@@ -105,7 +101,7 @@ Result DrawThread::recvUserEvent(unsigned char code, void* payload) {
         snapshot.store(true);
         return Success;
     }
-    case kEventEndSnapshot:
+    case kEndSnapshot:
         for (const auto& r : renderers) {
             if (r) {
                 r->endSnapshot();

@@ -3,7 +3,8 @@
 // [0]..[5] take the six planes, [6] the point cloud), or, in snapshot mode,
 // collects a fixed number of frames into per-pixel mean and deviation.
 //
-// User events (PlFw::notifyEvent to this stage's id):
+// User events (PlFw::notifyEvent to this stage's id, or the typed commands
+// BeginSnapshot and EndSnapshot with qor::notify):
 //   0  payload: std::uint8_t* frame count (1-255): begin a snapshot;
 //      a null payload is refused with NullPointer.
 //   1  no payload: end the snapshot.
@@ -15,6 +16,7 @@
 #include "render/renderers.h"
 
 #include <sorrel/evt_thread.h>
+#include <sorrel/stage_command.h>
 
 #include <atomic>
 #include <memory>
@@ -25,9 +27,15 @@ class DrawPcd;
 
 class DrawThread : public EvtThread {
 public:
+    static constexpr unsigned char kBeginSnapshot = 0;
+    static constexpr unsigned char kEndSnapshot = 1;
+    // Collects this many frames (1-255) into a snapshot.
+    using BeginSnapshot = StageSetting<DrawThread, kBeginSnapshot, std::uint8_t>;
+    // Ends the snapshot and returns to live pictures.
+    using EndSnapshot = StageSignal<DrawThread, kEndSnapshot>;
+
     // Keeps shared owners of the seven renderers (null entries are skipped).
     explicit DrawThread(const RendererArray& renderers);
-    ~DrawThread() override;
 
     ProcKind getKind() override;
     std::uint8_t getMaxQueuingFrames() override;

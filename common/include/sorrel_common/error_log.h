@@ -11,14 +11,18 @@
 
 namespace qor::common {
 
-__attribute__((format(printf, 3, 4))) inline void logError(const char* func, int line, const char* fmt, ...) {
+inline void vlogError(const char* func, int line, const char* fmt, va_list args) {
     flockfile(stderr);
     std::fprintf(stderr, "[ERR][%s:%d] ", func, line);
+    std::vfprintf(stderr, fmt, args);
+    funlockfile(stderr);
+}
+
+__attribute__((format(printf, 3, 4))) inline void logError(const char* func, int line, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    std::vfprintf(stderr, fmt, args);
+    vlogError(func, line, fmt, args);
     va_end(args);
-    funlockfile(stderr);
 }
 
 }  // namespace qor::common

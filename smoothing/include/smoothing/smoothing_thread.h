@@ -2,7 +2,8 @@
 // frame in place, in the order median -> bilateral -> flying-pixel removal,
 // and passes the frame on.
 //
-// User events (PlFw::notifyEvent(stage id, code, payload)):
+// User events (PlFw::notifyEvent(stage id, code, payload), or the typed
+// commands below with qor::notify, <sorrel/stage_command.h>):
 //   0, 1, 2  bool* out  whether the median / bilateral / flying-pixel filter
 //                       may be applied here (false: the camera applies it)
 //   3, 4, 5  bool* in   switch the median / bilateral / flying-pixel filter
@@ -15,10 +16,20 @@
 #include <smoothing/smoothing_params.h>
 
 #include <sorrel/evt_thread.h>
+#include <sorrel/stage_command.h>
+
+#include <cstdint>
 
 #include <memory>
 
 namespace qor {
+
+// The three post-filters, in the order they run.
+enum class SmoothingFilter : std::uint8_t {
+    Median = 0,
+    Bilateral = 1,
+    FlyingPixel = 2,
+};
 
 class SMOOTHING_API SmoothingThread : public EvtThread {
 public:
@@ -41,6 +52,31 @@ public:
     static constexpr unsigned char kEnableBilateral = 4;
     static constexpr unsigned char kEnableFlyingPixel = 5;
     static constexpr unsigned char kSetParams = 6;
+
+    // The events as typed commands for qor::notify.
+    // Written into `out`: whether `filter` may be applied here (false: the
+    // camera applies it already). Codes 0, 1, 2.
+    struct QueryFilter {
+        using stage_type = SmoothingThread;
+        SmoothingFilter filter;
+        bool* out;
+        constexpr unsigned char code() const {
+            return static_cast<unsigned char>(kQueryMedian + static_cast<unsigned>(filter));
+        }
+        void* payload() { return out; }
+    };
+    // Switches `filter` on or off. Codes 3, 4, 5.
+    struct EnableFilter {
+        using stage_type = SmoothingThread;
+        SmoothingFilter filter;
+        bool on;
+        constexpr unsigned char code() const {
+            return static_cast<unsigned char>(kEnableMedian + static_cast<unsigned>(filter));
+        }
+        void* payload() { return &on; }
+    };
+    // All parameters; the stage copies them. Code 6.
+    using SetParams = StageSetting<SmoothingThread, kSetParams, SmoothingParams>;
 
 protected:
     Result recvChgProp(const CameraProperty& prop) override;

@@ -4,6 +4,13 @@
 // queue: it hands each message to a virtual hook, forwards it down the
 // pipeline and drops frames when it or its successor falls behind.
 // Applications derive their own stages from EvtThread and override the hooks.
+//
+// Lifetime: a stage is handed to a pipeline as a shared pointer
+// (PlFw::addPlProc), and the pipeline ends and joins its worker before it
+// lets the stage go, so a derived stage needs nothing in its destructor for
+// the sake of the worker: its hooks may use its members freely. Only a stage
+// woken by hand (wakeup() outside any pipeline) must be shut down by whoever
+// woke it before it is destroyed.
 #pragma once
 
 #include <sorrel/export.h>
@@ -35,9 +42,9 @@ struct PipeLinePrm {
 class SORREL_API EvtThread {
 public:
     EvtThread();
-    // Shuts the worker down and waits for it. A derived stage whose hooks use
-    // members of its own must call stopWorker() in its destructor, so that the
-    // worker has ended before those members are destroyed.
+    // A worker still running here belongs to a stage woken by hand and never
+    // shut down (a pipeline always ends it first): it is logged, stopped and
+    // waited for, but the derived part is already gone by then.
     virtual ~EvtThread();
 
     EvtThread(const EvtThread&) = delete;
@@ -79,6 +86,8 @@ protected:
     // Sets bit 0 of frm_err in every plane and in the point cloud.
     static void addDroppedFrame(FrameData* frame);
     // shutdown(), then waits for a worker that a failed shutdown left behind.
+    // The pipeline does this before it lets a stage go; a stage has no need
+    // to call it from its destructor.
     void stopWorker();
     // Waits for a worker that a failed shutdown left behind, if any.
     void joinStray();
@@ -99,6 +108,7 @@ protected:
     bool dropping = false;      // in the frame-dropping state
 
 private:
+    friend struct StageLifetime;  // the pipeline's access to stopWorker
     struct ThreadArg;
     static void thrdMain(ThreadArg* arg);
     bool checkDelaySelf(FrameData* frame, std::size_t lowSelf, std::size_t lowNext);

@@ -5,6 +5,7 @@
 #include <sorrel/export.h>
 #include <sorrel/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,8 @@ enum MsgKind : std::uint8_t {
     Reset = 4,        // payload: null
     UserEvent = 5,    // payload: application pointer; bits 8-15 carry the event code
     ErrorNotice = 6,  // payload: null; an error event is waiting (PipeLine)
+    FlushMark = 7,    // payload: a number, not a pointer; follows the frames through
+                      // every stage to the application queue (PlFw::next)
 };
 
 // Builds an event word from a kind and a user-event code.
@@ -60,6 +63,11 @@ public:
     // Receive waiting at most `timeoutMs` milliseconds (0: no wait) on a
     // monotonic clock. Canceled, Timeout (logged) or Success.
     Result recv(MsgData& out, std::uint32_t timeoutMs);
+
+    // Receive waiting until `deadline` at the latest (a deadline already
+    // past: no wait). Like the timed form, but a deadline that passes is an
+    // expected outcome here and is not logged: Canceled, Timeout or Success.
+    Result recvUntil(MsgData& out, std::chrono::steady_clock::time_point deadline);
 
     // Non-blocking: Success with the front message, or Empty. Ignores cancel.
     Result poll(MsgData& out);

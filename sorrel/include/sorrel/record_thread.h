@@ -1,9 +1,10 @@
 // The record stage: a pipeline stage that appends the frames passing through
 // it to a recording while one is open.
 //
-// User events (PlFw::notifyEvent): code 0 starts a recording (payload: a
-// RecordStart*), code 1 stops it. Frames are always passed on unchanged, so
-// a recording holds the frames as the stages before this one left them.
+// User events (PlFw::notifyEvent, or the typed commands Start and Stop with
+// qor::notify): code 0 starts a recording (payload: a RecordStart*), code 1
+// stops it. Frames are always passed on unchanged, so a recording holds the
+// frames as the stages before this one left them.
 // Failures while recording end the recording and are reported through the
 // stage's error callback; EndOfData there means the recording completed.
 #pragma once
@@ -12,6 +13,7 @@
 #include <sorrel/evt_thread.h>
 #include <sorrel/export.h>
 #include <sorrel/record.h>
+#include <sorrel/stage_command.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -35,8 +37,13 @@ public:
     static constexpr unsigned char kStartEvent = 0;
     static constexpr unsigned char kStopEvent = 1;
 
+    // The events as typed commands for qor::notify.
+    // Starts a recording as the payload describes.
+    using Start = StageSetting<RecordThread, kStartEvent, RecordStart>;
+    // Stops the recording (none open: nothing happens).
+    using Stop = StageSignal<RecordThread, kStopEvent>;
+
     RecordThread();
-    ~RecordThread() override;
 
     ProcKind getKind() override { return RecordStage; }
     std::uint8_t getMaxQueuingFrames() override { return 8; }

@@ -31,6 +31,10 @@ enum Result : std::int32_t {
     Failed = 12,          // any other failure
 };
 
+// Name of a result code as written above ("Success", "NotAvailable" ...);
+// "Unknown" for a value outside the enumeration. The text is static.
+SORREL_API const char* resultName(Result result);
+
 // Device implementation behind a pipeline.
 enum class CameraType : std::int32_t {
     Usb = 0,       // the USB time-of-flight camera
@@ -201,10 +205,23 @@ protected:
     std::map<std::uint16_t, std::vector<std::uint8_t>> userBufs;
 };
 
+// A stage id that no stage has (a pipeline holds at most 65,535 stages, ids
+// 0 to 65,534): the result of a wait with a deadline that describes the wait
+// itself (Timeout, InvalidState ...) rather than an event of a stage.
+inline constexpr unsigned short kNoStage = 0xFFFF;
+
 // One entry of a device list.
 struct ConnDevice {
     std::uint16_t id = 0;  // device index to pass to PlFw::wakeupPl
-    std::string name;
+    std::string name;      // model name ("R42K", "HXLD2250B-QR7"), or "PlayBack"
+    // Where a USB camera is plugged in: the bus-port path of its USB device
+    // as under /sys/bus/usb/devices ("1-2", "3-1.4"); it stays the same
+    // while the camera stays in that port. Empty for the playback device
+    // and the emulated camera.
+    std::string usb_path{};
+    // The USB device's serial number string; empty when the device reports
+    // none (and for the playback device and the emulated camera).
+    std::string serial{};
 };
 
 }  // namespace qor

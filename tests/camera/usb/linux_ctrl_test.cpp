@@ -116,6 +116,7 @@ TEST_F(CtrlLinuxTest, EnumerationRules) {
     b.node = 10;
     b.product = "HXLD2250B-QR7";
     b.idVendor = "2E1A";  // hexadecimal in either case
+    b.serial = "SN 0042";
     kernel.addCamera(a);
     kernel.addCamera(blank);
     kernel.addCamera(otherPid);
@@ -130,6 +131,11 @@ TEST_F(CtrlLinuxTest, EnumerationRules) {
     EXPECT_EQ(list[0].name, "R42K");
     EXPECT_EQ(list[1].id, 1);
     EXPECT_EQ(list[1].name, "HXLD2250B-QR7");
+    // Each names its USB device (the fifth the kernel got) and its serial.
+    EXPECT_EQ(list[0].usb_path, "1-1");
+    EXPECT_EQ(list[0].serial, "");
+    EXPECT_EQ(list[1].usb_path, "1-5");
+    EXPECT_EQ(list[1].serial, "SN 0042");
     unsigned int capIndex = 99;
     ASSERT_EQ(ctrl.openUsbDevice(1, capIndex), Success);
     EXPECT_EQ(capIndex, 10u);

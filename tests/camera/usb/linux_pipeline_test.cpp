@@ -16,7 +16,6 @@ namespace {
 
 class PassStage : public EvtThread {
 public:
-    ~PassStage() override { stopWorker(); }
 };
 
 class LinuxPipeline : public testing::Test {

@@ -16,7 +16,6 @@ namespace {
 
 class PassStage : public EvtThread {
 public:
-    ~PassStage() override { stopWorker(); }
 };
 
 // A small 60.00 fps mode so that the test runs at full rate under sanitizers.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace qor {
 
@@ -147,9 +148,16 @@ Result CtrlLinux::getDeviceList(std::vector<ConnDevice>& list) {
         if (vendor != usb::kVendorId || productId != usb::kProductId || !isCaptureNode(node)) {
             continue;
         }
-        const auto id = static_cast<unsigned short>(list.size());
-        list.push_back(ConnDevice{id, std::string(*model)});
-        indexMap[id] = Entry{node, usbDevice};
+        ConnDevice device;
+        device.id = static_cast<unsigned short>(list.size());
+        device.name = *model;
+        // The USB device's directory is named after its bus-port path.
+        device.usb_path = usbDevice.substr(usbDevice.find_last_of('/') + 1);
+        if (std::string serial; sys.readFile(usbDevice + "/serial", serial)) {
+            device.serial = attribute(serial);
+        }
+        indexMap[device.id] = Entry{node, usbDevice};
+        list.push_back(std::move(device));
     }
     if (list.empty()) {
         SORREL_LOG("device is not found\n");

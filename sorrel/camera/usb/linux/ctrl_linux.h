@@ -3,7 +3,9 @@
 // Cameras are found under /sys/class/video4linux: a video capture node
 // (device_caps with V4L2_CAP_VIDEO_CAPTURE; the metadata node of the same
 // camera is skipped) whose USB device's product string is exactly one of
-// the model names and whose idVendor/idProduct are the build's ids. The
+// the model names and whose idVendor/idProduct are the build's ids. The list
+// names each camera's USB device by its sysfs name (the bus-port path) and
+// its "serial" attribute. The
 // extension unit's id comes from the USB configuration descriptors (the
 // unit whose GUID is the build's). Controls are written and read with
 // UVCIOC_CTRL_QUERY (SET_CUR, GET_CUR); at open GET_LEN confirms each
