@@ -77,6 +77,11 @@ StreamConfig Emulator::streamConfig() const {
     StreamConfig c;
     const FirmwareConfig s = fw.state();
     c.mode = fw.currentMode();
+    if (s.ae_on) {
+        c.mode.light_times.value = s.ae_light_times;  // what auto exposure chose is in effect
+    }
+    c.focal_len = s.identity.focal_len;
+    c.dist = s.identity.dist;
     c.out_kind = s.out_kind;
     c.invalid_upper = s.identity.depth_invalid_upper;
     c.invalid_lower = s.identity.depth_invalid_lower;
@@ -87,10 +92,11 @@ StreamConfig Emulator::streamConfig() const {
 }
 
 bool Emulator::startStream(unsigned width, unsigned height) {
-    RawStream next(streamConfig());
-    if (next.width() != width || next.height() != height) {
+    const StreamConfig config = streamConfig();
+    if (RawStream::imageSize(config) != std::array<unsigned, 2>{width, height}) {
         return false;
     }
+    RawStream next(config);
     {
         std::lock_guard lock(mtx);
         const std::uint16_t fps = std::max<std::uint16_t>(next.config().mode.fps, 1);
@@ -141,10 +147,22 @@ unsigned Emulator::framesWaiting() {
 }
 
 bool Emulator::takeFrame(std::uint16_t* dst) {
+    // Light times and thresholds may change while streaming; the firmware
+    // is read before the stream's lock is taken (streamConfig takes it too).
+    const StreamConfig now = streamConfig();
     std::unique_lock lock(mtx);
     advanceLocked();
     if (!stream || waiting == 0) {
         return false;
+    }
+    const EmulatedMode& m = stream->config().mode;
+    if (m.light_times.value != now.mode.light_times.value || m.ir_dark.value != now.mode.ir_dark.value ||
+        m.raw_sat.value != now.mode.raw_sat.value) {
+        StreamConfig exposed = stream->config();
+        exposed.mode.light_times = now.mode.light_times;
+        exposed.mode.ir_dark = now.mode.ir_dark;
+        exposed.mode.raw_sat = now.mode.raw_sat;
+        stream.emplace(std::move(exposed));
     }
     const std::uint8_t step = stream->config().mode.frame_step;
     nextNumber += static_cast<std::uint32_t>(gap) * step;

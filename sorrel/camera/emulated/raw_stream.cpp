@@ -1,32 +1,22 @@
 #include "camera/emulated/raw_stream.h"
 
+#include "camera/emulated/emulated_scene.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace qor::emu {
 
-namespace {
-
-std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    std::uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du ^
-                      d * 0x27D4EB2Fu;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    return h;
-}
-
-}  // namespace
-
-RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
+std::vector<RawStream::Placed> RawStream::place(const StreamConfig& cfg, unsigned& width, unsigned& height) {
     const EmulatedMode& m = cfg.mode;
     const std::uint8_t k = cfg.out_kind;
+    std::vector<Placed> placed;
     std::size_t offset = 0;
+    width = height = 0;
     auto add = [&](int slot, const PlaneLayout& l) {
-        planes.push_back(Placed{slot, l, offset});
+        placed.push_back(Placed{slot, l, offset});
         offset += static_cast<std::size_t>(l.width) * l.height;
-        h += l.height;
-        w = std::max<unsigned>(w, l.width);
+        height += l.height;
+        width = std::max<unsigned>(width, l.width);
     };
     if (k == 0 || k == 2 || k == 3) {
         add(0, m.depth);
@@ -39,6 +29,20 @@ RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
             add(2 + i, m.raw);
         }
     }
+    return placed;
+}
+
+std::array<unsigned, 2> RawStream::imageSize(const StreamConfig& config) {
+    std::array<unsigned, 2> size{};
+    place(config, size[0], size[1]);
+    return size;
+}
+
+RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
+    planes = place(cfg, w, h);
+    if (!planes.empty()) {
+        scene = sceneFor(cfg);
+    }
     if (cfg.static_pattern) {
         std::vector<std::uint16_t> image(samples());
         render(0, image.data());
@@ -46,38 +50,70 @@ RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
     }
 }
 
-std::uint16_t RawStream::rawDepth(unsigned x, unsigned y, std::uint32_t number, std::uint16_t upper) {
-    const std::uint32_t r = mix(0, x, y, number);
-    // Mostly valid distances, a few at and around both limits.
-    switch (r % 32) {
-    case 0: return upper;
-    case 1: return static_cast<std::uint16_t>(upper + (r >> 8) % 64);
-    case 2: return static_cast<std::uint16_t>((r >> 8) % 24);
-    default: return static_cast<std::uint16_t>(24 + (r >> 8) % std::max<unsigned>(upper - 24u, 1u));
+std::uint16_t RawStream::toWire(std::uint16_t mm) const {
+    const std::uint16_t upper = cfg.invalid_upper;
+    const std::uint16_t lower = cfg.invalid_lower;
+    if (mm == 0) {
+        return lower;  // saturated
     }
+    const std::uint32_t scale = std::max<std::uint32_t>(cfg.mode.depth_scale, 1);
+    const std::uint32_t raw = (std::uint32_t{mm} * 16 + scale / 2) / scale;
+    // What a decoder makes of it must be a valid distance within the range.
+    const std::uint32_t decoded = raw * scale / 16;
+    if (mm == 0xFFFF || raw <= lower || raw >= upper || decoded < cfg.mode.range_min ||
+        decoded > cfg.mode.range_max) {
+        return upper;
+    }
+    return static_cast<std::uint16_t>(raw);
 }
 
-std::uint16_t RawStream::rawIr(unsigned x, unsigned y, std::uint32_t number) {
-    return static_cast<std::uint16_t>(mix(1, x, y, number) % 1024);
-}
+void RawStream::renderScene(std::uint32_t number, std::uint16_t* dst) const {
+    // Each plane's active area takes the scene's samples in order; an area
+    // that is one run of samples of the scene's size is written directly,
+    // any other through a scratch plane.
+    const std::size_t n = scene->pixels();
+    std::array<std::vector<std::uint16_t>, 6> scratch;
+    std::array<std::uint16_t*, 6> target{};
+    for (const Placed& p : planes) {
+        const PlaneLayout& l = p.layout;
+        const std::size_t count = std::size_t{l.active_w} * l.active_h;
+        const bool oneRun = l.active_w == l.width || l.active_h <= 1;
+        if (oneRun && count == n) {
+            target[p.slot] = dst + p.offset + std::size_t{l.active_y} * l.width + l.active_x;
+        } else {
+            scratch[p.slot].assign(n, 0);
+            target[p.slot] = scratch[p.slot].data();
+        }
+    }
+    scene::FramePlanes out;
+    out.depth = target[0];
+    out.ir = target[1];
+    for (int k = 0; k < 4; ++k) {
+        out.raw[k] = target[2 + k];
+    }
+    scene->render(number, out);
 
-std::uint16_t RawStream::rawRaw(unsigned plane, unsigned x, unsigned y, std::uint32_t number) {
-    return static_cast<std::uint16_t>(mix(2 + plane, x, y, number) & 0x0FFF);
-}
-
-void RawStream::renderPlane(const Placed& p, std::uint32_t number, std::uint16_t* plane) const {
-    const PlaneLayout& l = p.layout;
-    for (unsigned y = 0; y < l.height; ++y) {
-        std::uint16_t* row = plane + static_cast<std::size_t>(y) * l.width;
-        for (unsigned x = 0; x < l.width; ++x) {
-            switch (p.slot) {
-            case 0: row[x] = rawDepth(x, y, number, cfg.invalid_upper); break;
-            case 1: row[x] = rawIr(x, y, number); break;
-            default: row[x] = rawRaw(static_cast<unsigned>(p.slot - 2), x, y, number); break;
+    for (const Placed& p : planes) {
+        const PlaneLayout& l = p.layout;
+        std::uint16_t* area = dst + p.offset + std::size_t{l.active_y} * l.width + l.active_x;
+        const std::vector<std::uint16_t>& s = scratch[p.slot];
+        std::size_t taken = 0;
+        for (unsigned y = 0; y < l.active_h; ++y) {
+            std::uint16_t* row = area + std::size_t{y} * l.width;
+            if (!s.empty()) {
+                // Samples beyond the scene's are invalid depth, or 0.
+                const std::size_t run = std::min<std::size_t>(l.active_w, n - std::min(n, taken));
+                std::copy_n(s.data() + taken, run, row);
+                std::fill(row + run, row + l.active_w, p.slot == 0 ? 0xFFFF : 0);
+                taken += run;
+            }
+            if (p.slot == 0) {
+                for (unsigned x = 0; x < l.active_w; ++x) {
+                    row[x] = toWire(row[x]);
+                }
             }
         }
     }
-    writeHeader(p, number, plane);
 }
 
 void RawStream::writeHeader(const Placed& p, std::uint32_t number, std::uint16_t* plane) const {
@@ -95,14 +131,14 @@ void RawStream::writeHeader(const Placed& p, std::uint32_t number, std::uint16_t
 void RawStream::render(std::uint32_t number, std::uint16_t* dst) const {
     if (!base.empty()) {
         std::copy(base.begin(), base.end(), dst);
-        for (const Placed& p : planes) {
-            writeHeader(p, number, dst + p.offset);
+    } else {
+        std::fill(dst, dst + samples(), 0);
+        if (scene) {
+            renderScene(number, dst);
         }
-        return;
     }
-    std::fill(dst, dst + samples(), 0);
     for (const Placed& p : planes) {
-        renderPlane(p, number, dst + p.offset);
+        writeHeader(p, number, dst + p.offset);
     }
 }
 
