@@ -19,6 +19,31 @@ struct SceneModel::Override {
     PixelMeans means;
 };
 
+namespace {
+// The loops over whole planes, written for the vectoriser (the buffers never
+// overlap).
+void depthPlane(const float* __restrict z, const float* __restrict sigma, const std::uint16_t* __restrict mark,
+                const float* __restrict g, std::uint16_t* __restrict out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = depthSample(z[i], sigma[i], mark[i], g[i]);
+    }
+}
+
+void irPlane(const float* __restrict mean, const float* __restrict sigma, const float* __restrict g,
+             std::uint16_t* __restrict out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = irSample(mean[i], sigma[i], g[i]);
+    }
+}
+
+void rawPlane(const float* __restrict part, float sign, const float* __restrict g, std::uint16_t* __restrict out,
+              std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = rawSample(sign * part[i], g[i]);
+    }
+}
+}  // namespace
+
 SceneModel::SceneModel(const Rays& rays, const SceneSettings& settings) : set(settings) {
     const std::size_t n = std::min({static_cast<std::size_t>(rays.width) * rays.height, rays.x.size(), rays.y.size()});
     for (auto* v : {&z, &depthSigma, &ir, &irSigma, &rawCos, &rawSin}) {
@@ -62,18 +87,14 @@ void SceneModel::render(std::uint32_t frame, const FramePlanes& out) const {
 
     if (std::uint16_t* d = out.depth) {
         const float* g = noiseOf(0);
-        for (std::size_t i = 0; i < n; ++i) {
-            d[i] = depthSample(z[i], depthSigma[i], mark[i], g[i]);
-        }
+        depthPlane(z.data(), depthSigma.data(), mark.data(), g, d, n);
         for (const Override& o : sphere) {
             d[o.index] = depthSample(o.means.z, o.means.depthSigma, o.means.mark, g[o.index]);
         }
     }
     if (std::uint16_t* p = out.ir) {
         const float* g = noiseOf(1);
-        for (std::size_t i = 0; i < n; ++i) {
-            p[i] = irSample(ir[i], irSigma[i], g[i]);
-        }
+        irPlane(ir.data(), irSigma.data(), g, p, n);
         for (const Override& o : sphere) {
             p[o.index] = irSample(o.means.ir, o.means.irSigma, g[o.index]);
         }
@@ -89,9 +110,7 @@ void SceneModel::render(std::uint32_t frame, const FramePlanes& out) const {
         const float* g = noiseOf(2 + k);
         const float* part = kCosSign[k] != 0 ? rawCos.data() : rawSin.data();
         const float sign = kCosSign[k] != 0 ? kCosSign[k] : kSinSign[k];
-        for (std::size_t i = 0; i < n; ++i) {
-            p[i] = rawSample(sign * part[i], g[i]);
-        }
+        rawPlane(part, sign, g, p, n);
         for (const Override& o : sphere) {
             const float v = kCosSign[k] != 0 ? o.means.rawCos : o.means.rawSin;
             p[o.index] = rawSample(sign * v, g[o.index]);

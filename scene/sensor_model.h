@@ -6,7 +6,6 @@
 
 #include <scene/scene_model.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,19 +34,29 @@ struct PixelMeans {
 PixelMeans pixelMeans(const Hit& hit, double dx, double dy, const SceneSettings& settings);
 
 // Samples from a mean, a deviation and a standard normal value g, rounded
-// and clamped to the plane's range.
+// and clamped to the plane's range. Written without branches, so that the
+// loops over planes become vector code.
+inline float clampTo(float v, float lo, float hi) {
+    v = v < lo ? lo : v;
+    return v > hi ? hi : v;
+}
+
+inline std::uint16_t roundedSample(float nonNegative) {
+    return static_cast<std::uint16_t>(static_cast<std::int32_t>(nonNegative + 0.5f));
+}
+
 inline std::uint16_t depthSample(float z, float sigma, std::uint16_t mark, float g) {
-    const float v = std::clamp(z + sigma * g, 1.0f, 65534.0f);
-    return mark == kValidMark ? static_cast<std::uint16_t>(v + 0.5f) : mark;
+    const std::uint16_t d = roundedSample(clampTo(z + sigma * g, 1.0f, 65534.0f));
+    return mark == kValidMark ? d : mark;
 }
 
 inline std::uint16_t irSample(float mean, float sigma, float g) {
-    return static_cast<std::uint16_t>(std::clamp(mean + sigma * g, 0.0f, 65535.0f) + 0.5f);
+    return roundedSample(clampTo(mean + sigma * g, 0.0f, 65535.0f));
 }
 
 // Phase sample k (0-3): cos(phase + k x 90 degrees) = cos, -sin, -cos, sin.
 inline std::uint16_t rawSample(float signedPart, float g) {
-    return static_cast<std::uint16_t>(std::clamp(kRawOffset + signedPart + kRawNoise * g, 0.0f, kRawMax) + 0.5f);
+    return roundedSample(clampTo(kRawOffset + signedPart + kRawNoise * g, 0.0f, kRawMax));
 }
 
 // `count` approximately standard normal values, the same for every call.

@@ -43,6 +43,12 @@ RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
     if (!planes.empty()) {
         scene = sceneFor(cfg);
     }
+    if (!planes.empty() && planes.front().slot == 0) {
+        wire.resize(0x10000);
+        for (std::uint32_t mm = 0; mm < wire.size(); ++mm) {
+            wire[mm] = toWire(static_cast<std::uint16_t>(mm));
+        }
+    }
     if (cfg.static_pattern) {
         std::vector<std::uint16_t> image(samples());
         render(0, image.data());
@@ -109,7 +115,7 @@ void RawStream::renderScene(std::uint32_t number, std::uint16_t* dst) const {
             }
             if (p.slot == 0) {
                 for (unsigned x = 0; x < l.active_w; ++x) {
-                    row[x] = toWire(row[x]);
+                    row[x] = wire[row[x]];
                 }
             }
         }

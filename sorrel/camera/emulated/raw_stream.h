@@ -86,6 +86,7 @@ private:
     StreamConfig cfg;
     std::vector<Placed> planes;
     std::shared_ptr<const scene::SceneModel> scene;
+    std::vector<std::uint16_t> wire;  // toWire of every millimetre value, when depth is sent
     std::vector<std::uint16_t> base;  // frame-0 samples when the pattern is static
     unsigned w = 0;
     unsigned h = 0;
