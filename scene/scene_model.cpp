@@ -74,7 +74,6 @@ void SceneModel::render(std::uint32_t frame, const FramePlanes& out) const {
     // The pixels that see the sphere in this frame.
     const double sx = sphereCentreX(set.swingPeriod > 0 ? frame / set.swingPeriod : 0.0);
     std::vector<Override> sphere;
-    sphere.reserve(swing.size());
     for (const SwingRay& r : swing) {
         Hit hit;
         hit.t = r.staticT;

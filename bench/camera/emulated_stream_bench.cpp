@@ -3,6 +3,7 @@
 // each mode and output kind, against a plain copy of the same bytes (what a
 // static pattern costs), and the one-off build of a scene model.
 #include "camera/emulated/emulated_scene.h"
+#include "camera/emulated/emulator.h"
 #include "camera/emulated/raw_stream.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +34,17 @@ void BM_RenderFrame(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size() * 2));
 }
 BENCHMARK(BM_RenderFrame)->Args({0, 2})->Args({0, 3})->Args({1, 0})->Args({1, 3})->Unit(benchmark::kMillisecond);
+
+// What a test pays per frame to rebuild what the camera sent (VGA, depth and IR).
+void BM_Truth(benchmark::State& state) {
+    const Emulator camera;
+    std::uint32_t number = 0;
+    for (auto _ : state) {
+        const GroundTruth t = camera.truth(number++);
+        benchmark::DoNotOptimize(t.planes[0].data());
+    }
+}
+BENCHMARK(BM_Truth)->Unit(benchmark::kMillisecond);
 
 void BM_CopyFrame(benchmark::State& state) {
     const RawStream stream(configOf(0, 3));

@@ -14,12 +14,18 @@
 namespace qor {
 namespace {
 
-// Opens the only listed camera of a new USB pipeline.
-std::unique_ptr<PlFw> openCamera(std::vector<ConnDevice>& list) {
+// Opens the only listed camera of a new USB pipeline, with `stage` as its
+// stage 1 when given.
+std::unique_ptr<PlFw> openCamera(std::vector<ConnDevice>& list, std::shared_ptr<EvtThread> stage = nullptr) {
     Result r = Failed;
     auto pl = std::make_unique<PlFw>(CameraType::Usb, nullptr, r);
     EXPECT_EQ(r, Success);
     EXPECT_EQ(pl->getCamDeviceList(list), Success);
+    unsigned short id = 0;
+    if (stage && pl->addPlProc(stage, 0, id) != Success) {
+        ADD_FAILURE() << "the stage was refused";
+        return nullptr;
+    }
     if (list.size() != 1 || pl->wakeupPl(list[0].id, false, nullptr) != Success) {
         ADD_FAILURE() << "the emulated camera did not open";
         return nullptr;
@@ -117,16 +123,10 @@ TEST(EmulatedCamera, PointCloudLiesInsideTheFieldOfViewAndRangeOfEachMode) {
     EmulatedCamera emulated;
     for (const std::uint8_t mode : {0, 2}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
-        Result r = Failed;
-        PlFw pl(CameraType::Usb, nullptr, r);
-        ASSERT_EQ(r, Success);
         std::vector<ConnDevice> list;
-        ASSERT_EQ(pl.getCamDeviceList(list), Success);
-        ASSERT_EQ(list.size(), 1u);
-        std::shared_ptr<EvtThread> lens = std::make_shared<LensConvThread>(true, false);
-        unsigned short lensId = 0;
-        ASSERT_EQ(pl.addPlProc(lens, 0, lensId), Success);
-        ASSERT_EQ(pl.wakeupPl(list[0].id, false, nullptr), Success);
+        const auto opened = openCamera(list, std::make_shared<LensConvThread>(true, false));
+        ASSERT_TRUE(opened);
+        PlFw& pl = *opened;
         ASSERT_EQ(pl.setCamProperty(CMD_MODE, &mode), Success);
         CamFov fov;
         std::vector<ModeInfo> modes;

@@ -44,8 +44,12 @@ RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
         scene = sceneFor(cfg);
     }
     if (!planes.empty() && planes.front().slot == 0) {
-        wire.resize(0x10000);
-        for (std::uint32_t mm = 0; mm < wire.size(); ++mm) {
+        // Only distances within the range are valid; everything else but
+        // 0 is sent as invalid.
+        wire.assign(0x10000, cfg.invalid_upper);
+        wire[0] = toWire(0);
+        const std::uint32_t last = std::min<std::uint32_t>(cfg.mode.range_max, 0xFFFE);
+        for (std::uint32_t mm = std::max<std::uint32_t>(cfg.mode.range_min, 1); mm <= last; ++mm) {
             wire[mm] = toWire(static_cast<std::uint16_t>(mm));
         }
     }
@@ -164,6 +168,7 @@ GroundTruth RawStream::truth(std::uint32_t number) const {
             continue;
         }
         out.clear();
+        out.reserve(std::size_t{l.active_w} * l.active_h);
         for (unsigned y = 0; y < l.active_h; ++y) {
             for (unsigned x = 0; x < l.active_w; ++x) {
                 const std::uint32_t v = src[(l.active_y + y) * l.width + l.active_x + x];
