@@ -86,7 +86,9 @@ private:
     StreamConfig cfg;
     std::vector<Placed> planes;
     std::shared_ptr<const scene::SceneModel> scene;
-    std::vector<std::uint16_t> wire;  // toWire of every millimetre value, when depth is sent
+    // The raw depth sent for every millimetre value (invalid outside the
+    // mode's range), when the kind sends depth.
+    std::vector<std::uint16_t> wire;
     std::vector<std::uint16_t> base;  // frame-0 samples when the pattern is static
     unsigned w = 0;
     unsigned h = 0;
