@@ -15,7 +15,7 @@ constexpr double kWallShare = 0.9;          // back wall distance / range maximu
 constexpr double kSceneWall = 4500.0;       // back wall distance in the scene, mm
 constexpr double kSwingSeconds = 3.0;       // one swing of the sphere
 constexpr std::uint32_t kNoiseSeed = 1;
-constexpr std::size_t kKept = 3;            // models kept for reuse
+constexpr std::size_t kKept = 2;            // models kept for reuse (a VGA one takes 10 MB)
 
 // Everything a model is built from.
 struct SceneKey {

@@ -46,9 +46,9 @@ RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
     if (!planes.empty() && planes.front().slot == 0) {
         // Only distances within the range are valid; everything else but
         // 0 is sent as invalid.
-        wire.assign(0x10000, cfg.invalid_upper);
-        wire[0] = toWire(0);
         const std::uint32_t last = std::min<std::uint32_t>(cfg.mode.range_max, 0xFFFE);
+        wire.assign(last + 1, cfg.invalid_upper);
+        wire[0] = toWire(0);
         for (std::uint32_t mm = std::max<std::uint32_t>(cfg.mode.range_min, 1); mm <= last; ++mm) {
             wire[mm] = toWire(static_cast<std::uint16_t>(mm));
         }
@@ -119,7 +119,7 @@ void RawStream::renderScene(std::uint32_t number, std::uint16_t* dst) const {
             }
             if (p.slot == 0) {
                 for (unsigned x = 0; x < l.active_w; ++x) {
-                    row[x] = wire[row[x]];
+                    row[x] = row[x] < wire.size() ? wire[row[x]] : cfg.invalid_upper;
                 }
             }
         }

@@ -86,8 +86,8 @@ private:
     StreamConfig cfg;
     std::vector<Placed> planes;
     std::shared_ptr<const scene::SceneModel> scene;
-    // The raw depth sent for every millimetre value (invalid outside the
-    // mode's range), when the kind sends depth.
+    // The raw depth sent for each millimetre value up to the mode's range
+    // (invalid below it; beyond it every value is), when the kind sends depth.
     std::vector<std::uint16_t> wire;
     std::vector<std::uint16_t> base;  // frame-0 samples when the pattern is static
     unsigned w = 0;
