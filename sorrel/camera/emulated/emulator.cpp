@@ -77,9 +77,8 @@ StreamConfig Emulator::streamConfig() const {
     StreamConfig c;
     const FirmwareConfig s = fw.state();
     c.mode = fw.currentMode();
-    if (s.ae_on) {
-        c.mode.light_times.value = s.ae_light_times;  // what auto exposure chose is in effect
-    }
+    const FirmwareModel::Exposure e = fw.exposure();
+    c.mode.light_times.value = e.light_times;  // auto exposure's choice while it is on
     c.focal_len = s.identity.focal_len;
     c.dist = s.identity.dist;
     c.out_kind = s.out_kind;
@@ -147,21 +146,19 @@ unsigned Emulator::framesWaiting() {
 }
 
 bool Emulator::takeFrame(std::uint16_t* dst) {
-    // Light times and thresholds may change while streaming; the firmware
-    // is read before the stream's lock is taken (streamConfig takes it too).
-    const StreamConfig now = streamConfig();
+    // Light times and thresholds may change while streaming.
+    const FirmwareModel::Exposure now = fw.exposure();
     std::unique_lock lock(mtx);
     advanceLocked();
     if (!stream || waiting == 0) {
         return false;
     }
     const EmulatedMode& m = stream->config().mode;
-    if (m.light_times.value != now.mode.light_times.value || m.ir_dark.value != now.mode.ir_dark.value ||
-        m.raw_sat.value != now.mode.raw_sat.value) {
+    if (FirmwareModel::Exposure{m.light_times.value, m.ir_dark.value, m.raw_sat.value} != now) {
         StreamConfig exposed = stream->config();
-        exposed.mode.light_times = now.mode.light_times;
-        exposed.mode.ir_dark = now.mode.ir_dark;
-        exposed.mode.raw_sat = now.mode.raw_sat;
+        exposed.mode.light_times.value = now.light_times;
+        exposed.mode.ir_dark.value = now.ir_dark;
+        exposed.mode.raw_sat.value = now.raw_sat;
         stream.emplace(std::move(exposed));
     }
     const std::uint8_t step = stream->config().mode.frame_step;
