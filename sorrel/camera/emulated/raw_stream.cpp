@@ -3,6 +3,8 @@
 #include "camera/emulated/emulated_scene.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace qor::emu {
 
@@ -118,8 +120,11 @@ void RawStream::renderScene(std::uint32_t number, std::uint16_t* dst) const {
                 taken += run;
             }
             if (p.slot == 0) {
+                const std::uint16_t* table = wire.data();
+                const std::size_t size = wire.size();
+                const std::uint16_t invalid = cfg.invalid_upper;
                 for (unsigned x = 0; x < l.active_w; ++x) {
-                    row[x] = row[x] < wire.size() ? wire[row[x]] : cfg.invalid_upper;
+                    row[x] = row[x] < size ? table[row[x]] : invalid;
                 }
             }
         }
@@ -142,7 +147,7 @@ void RawStream::render(std::uint32_t number, std::uint16_t* dst) const {
     if (!base.empty()) {
         std::copy(base.begin(), base.end(), dst);
     } else {
-        std::fill(dst, dst + samples(), 0);
+        std::memset(dst, 0, samples() * sizeof(std::uint16_t));
         if (scene) {
             renderScene(number, dst);
         }
@@ -156,42 +161,50 @@ GroundTruth RawStream::truth(std::uint32_t number) const {
     GroundTruth g;
     g.number = number;
     g.temperature = cfg.temperature;
-    std::vector<std::uint16_t> image(samples());
-    render(number, image.data());
+    // Rendered over completely, so left uninitialised; planes are gathered
+    // with whole-row copies (cheap also under the thread sanitizer).
+    const auto image = std::make_unique_for_overwrite<std::uint16_t[]>(samples());
+    render(number, image.get());
     const EmulatedMode& m = cfg.mode;
     for (const Placed& p : planes) {
         const PlaneLayout& l = p.layout;
-        const std::uint16_t* src = image.data() + p.offset;
+        std::uint16_t* src = image.get() + p.offset;
         std::vector<std::uint16_t>& out = g.planes[p.slot];
         if (p.slot >= 2) {
             out.assign(src, src + static_cast<std::size_t>(l.width) * l.height);  // RAW: whole plane
             continue;
         }
-        out.clear();
+        // Depth as a decoder reads it (in place): invalid at the upper limit,
+        // 0 at the lower one, else raw x depth_scale / 16 mm.
+        const std::uint32_t upper = cfg.invalid_upper;
+        const std::uint32_t lower = cfg.invalid_lower;
+        const std::uint32_t scale = m.depth_scale;
         out.reserve(std::size_t{l.active_w} * l.active_h);
         for (unsigned y = 0; y < l.active_h; ++y) {
-            for (unsigned x = 0; x < l.active_w; ++x) {
-                const std::uint32_t v = src[(l.active_y + y) * l.width + l.active_x + x];
-                if (p.slot == 1) {
-                    out.push_back(static_cast<std::uint16_t>(v));
-                } else if (v >= cfg.invalid_upper) {
-                    out.push_back(0xFFFF);
-                } else if (v <= cfg.invalid_lower) {
-                    out.push_back(0);
-                } else {
-                    const std::uint32_t mm16 = v * m.depth_scale;
-                    out.push_back(mm16 >= 0xFFFF0 ? 0xFFFF : static_cast<std::uint16_t>(mm16 / 16));
+            std::uint16_t* row = src + std::size_t{l.active_y + y} * l.width + l.active_x;
+            if (p.slot == 0) {
+                for (unsigned x = 0; x < l.active_w; ++x) {
+                    const std::uint32_t v = row[x];
+                    const std::uint32_t mm16 = v * scale;
+                    row[x] = static_cast<std::uint16_t>(v >= upper ? 0xFFFF
+                                                        : v <= lower ? 0
+                                                        : mm16 >= 0xFFFF0 ? 0xFFFF
+                                                                          : mm16 / 16);
                 }
             }
+            out.insert(out.end(), row, row + l.active_w);
         }
     }
     // A weak IR signal makes the distance under it invalid.
     std::vector<std::uint16_t>& depth = g.planes[0];
     const std::vector<std::uint16_t>& ir = g.planes[1];
     if (!depth.empty() && depth.size() == ir.size()) {
-        for (std::size_t i = 0; i < depth.size(); ++i) {
-            if (ir[i] < m.ir_low_lv && depth[i] != 0 && depth[i] != 0xFFFF) {
-                depth[i] = 0xFFFF;
+        const std::uint16_t low = m.ir_low_lv;
+        std::uint16_t* d = depth.data();
+        const std::uint16_t* i = ir.data();
+        for (std::size_t k = 0; k < depth.size(); ++k) {
+            if (i[k] < low && d[k] != 0 && d[k] != 0xFFFF) {
+                d[k] = 0xFFFF;
             }
         }
     }
