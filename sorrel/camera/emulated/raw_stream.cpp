@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace qor::emu {
 
@@ -161,14 +160,18 @@ GroundTruth RawStream::truth(std::uint32_t number) const {
     GroundTruth g;
     g.number = number;
     g.temperature = cfg.temperature;
-    // Rendered over completely, so left uninitialised; planes are gathered
-    // with whole-row copies (cheap also under the thread sanitizer).
-    const auto image = std::make_unique_for_overwrite<std::uint16_t[]>(samples());
-    render(number, image.get());
+    // The frame goes to a buffer each thread keeps: a test asks for the
+    // truth of every frame, and a new megabyte each time would cost more in
+    // page faults than the rendering. Planes are gathered with whole-row
+    // copies (cheap also under the thread sanitizer).
+    thread_local std::vector<std::uint16_t> frame;
+    frame.resize(samples());
+    std::uint16_t* const image = frame.data();
+    render(number, image);
     const EmulatedMode& m = cfg.mode;
     for (const Placed& p : planes) {
         const PlaneLayout& l = p.layout;
-        std::uint16_t* src = image.get() + p.offset;
+        std::uint16_t* src = image + p.offset;
         std::vector<std::uint16_t>& out = g.planes[p.slot];
         if (p.slot >= 2) {
             out.assign(src, src + static_cast<std::size_t>(l.width) * l.height);  // RAW: whole plane
