@@ -265,9 +265,9 @@ std::array<unsigned, 2> FakeKernel::nearestFrameSize(const Node& n, unsigned wid
                 StreamConfig c;
                 c.mode = m;
                 c.out_kind = kind;
-                const RawStream s(c);
-                if (s.samples() > 0) {
-                    sizes.push_back({s.width(), s.height()});
+                const std::array<unsigned, 2> size = RawStream::imageSize(c);
+                if (size[0] > 0 && size[1] > 0) {
+                    sizes.push_back(size);
                 }
             }
         }

@@ -1,23 +1,31 @@
 // The emulated camera as an application selects it: through the shared
 // library's public headers only. It is listed, opens, takes mode and light
-// times changes, streams frames of its mode, and its selection ends with
-// the object.
+// times changes, streams frames of its mode, its point cloud lies where its
+// lens looks, and its selection ends with the object.
 #include <sorrel/sorrel.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace qor {
 namespace {
 
-// Opens the only listed camera of a new USB pipeline.
-std::unique_ptr<PlFw> openCamera(std::vector<ConnDevice>& list) {
+// Opens the only listed camera of a new USB pipeline, with `stage` as its
+// stage 1 when given.
+std::unique_ptr<PlFw> openCamera(std::vector<ConnDevice>& list, std::shared_ptr<EvtThread> stage = nullptr) {
     Result r = Failed;
     auto pl = std::make_unique<PlFw>(CameraType::Usb, nullptr, r);
     EXPECT_EQ(r, Success);
     EXPECT_EQ(pl->getCamDeviceList(list), Success);
+    unsigned short id = 0;
+    if (stage && pl->addPlProc(stage, 0, id) != Success) {
+        ADD_FAILURE() << "the stage was refused";
+        return nullptr;
+    }
     if (list.size() != 1 || pl->wakeupPl(list[0].id, false, nullptr) != Success) {
         ADD_FAILURE() << "the emulated camera did not open";
         return nullptr;
@@ -106,6 +114,61 @@ TEST(EmulatedCamera, ListsOpensChangesModeAndLightTimesAndStreams) {
     EXPECT_EQ(pl->setCamProperty(CMD_LIGHT_TIMES, &lt), Success);
     ASSERT_EQ(pl->stopCapture(), Success);
     EXPECT_EQ(pl->shutdownPl(), Success);
+}
+
+// Every valid point of the lens stage's point cloud lies inside the field of
+// view and the distance range the camera reports, in the full mode and in
+// the thinned one, and the scene fills most of the image.
+TEST(EmulatedCamera, PointCloudLiesInsideTheFieldOfViewAndRangeOfEachMode) {
+    EmulatedCamera emulated;
+    for (const std::uint8_t mode : {0, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        std::vector<ConnDevice> list;
+        const auto opened = openCamera(list, std::make_shared<LensConvThread>(true, false));
+        ASSERT_TRUE(opened);
+        PlFw& pl = *opened;
+        ASSERT_EQ(pl.setCamProperty(CMD_MODE, &mode), Success);
+        CamFov fov;
+        std::vector<ModeInfo> modes;
+        ASSERT_EQ(pl.getCamProperty(CMD_FOV, &fov), Success);
+        ASSERT_EQ(pl.getCamProperty(CMD_MODE_LIST, &modes), Success);
+        const auto info = std::find_if(modes.begin(), modes.end(), [&](const ModeInfo& m) { return m.id == mode; });
+        ASSERT_NE(info, modes.end());
+        // Tangents of the half angles, with room for the float rounding of
+        // the edge pixels' rays.
+        const auto halfTan = [](std::uint16_t hundredths) {
+            return std::tan(hundredths / 200.0 * std::numbers::pi / 180.0) * (1 + 1e-5);
+        };
+        const double tanH = halfTan(fov.horz);
+        const double tanV = halfTan(fov.vert);
+
+        ASSERT_EQ(pl.startCapture(), Success);
+        for (int f = 0; f < 3; ++f) {
+            unsigned short proc = 0;
+            FrameData* frame = nullptr;
+            ASSERT_EQ(pl.getEvent(proc, &frame, true), Success);
+            ASSERT_NE(frame, nullptr);
+            std::size_t valid = 0, outside = 0;
+            const Point3d* firstOutside = nullptr;
+            for (const Point3d& p : frame->pcd.data) {
+                if (p.attr == kInvalidPoint) {
+                    continue;
+                }
+                ++valid;
+                const bool inside = p.z >= info->range.min && p.z <= info->range.max &&
+                                    std::fabs(p.x) <= p.z * tanH && std::fabs(p.y) <= p.z * tanV;
+                if (!inside && outside++ == 0) {
+                    firstOutside = &p;
+                }
+            }
+            EXPECT_EQ(outside, 0u) << "first: (" << firstOutside->x << ", " << firstOutside->y << ", "
+                                   << firstOutside->z << ")";
+            EXPECT_GT(valid, frame->pcd.data.size() / 2);
+            pl.releaseBuf(&frame);
+        }
+        ASSERT_EQ(pl.stopCapture(), Success);
+        EXPECT_EQ(pl.shutdownPl(), Success);
+    }
 }
 
 TEST(EmulatedCamera, SelectionsNestAndEachIsOneCameraSharedByItsPipelines) {

@@ -46,18 +46,102 @@ TEST(RawStream, HeaderCarriesNumberAndTemperature) {
     EXPECT_NE(img[7] & 0xF000, 0);  // noise above the used bits
 }
 
-TEST(RawStream, PatternCoversTheDepthLimits) {
-    StreamConfig cfg;
-    cfg.mode = defaultConfig().modes[0];
-    cfg.invalid_upper = 4000;
-    cfg.invalid_lower = 16;
-    cfg.out_kind = 2;
-    const GroundTruth t = RawStream(cfg).truth(3);
+// Counts of a decoded depth plane.
+struct DepthCounts {
     std::size_t invalid = 0, zero = 0, valid = 0;
-    for (const std::uint16_t d : t.planes[0]) (d == 0xFFFF ? invalid : d == 0 ? zero : valid)++;
-    EXPECT_GT(invalid, 1000u);
-    EXPECT_GT(zero, 1000u);
-    EXPECT_GT(valid, 100000u);
+};
+
+DepthCounts countDepth(const std::vector<std::uint16_t>& depth) {
+    DepthCounts c;
+    for (const std::uint16_t d : depth) (d == 0xFFFF ? c.invalid : d == 0 ? c.zero : c.valid)++;
+    return c;
+}
+
+double mean(const std::vector<std::uint16_t>& v) {
+    double sum = 0;
+    for (const std::uint16_t x : v) sum += x;
+    return v.empty() ? 0 : sum / v.size();
+}
+
+// The scene in both modes, scaled to each mode's range: the back wall at the
+// top of the image at 90 % of the range's maximum, the floor at the bottom
+// nearer, the box (left of the centre) nearer than the wall and brighter;
+// the sphere moves between frames, the rest only by noise.
+TEST(RawStream, ShowsTheSceneInEachMode) {
+    for (const EmulatedMode& mode : defaultConfig().modes) {
+        SCOPED_TRACE("mode " + std::to_string(mode.id));
+        StreamConfig cfg;
+        cfg.mode = mode;
+        cfg.out_kind = 2;
+        const RawStream s(cfg);
+        const GroundTruth t = s.truth(0);
+        const unsigned w = mode.depth.active_w;
+        const unsigned h = mode.depth.active_h;
+        ASSERT_EQ(t.planes[0].size(), std::size_t{w} * h);
+        const auto at = [&](int plane, double u, double v) {
+            return t.planes[plane][static_cast<std::size_t>(v * (h - 1)) * w + static_cast<std::size_t>(u * (w - 1))];
+        };
+        const double wall = 0.9 * mode.range_max;
+        EXPECT_NEAR(at(0, 0.5, 0.05), wall, wall * 0.02);
+        EXPECT_LT(at(0, 0.5, 1.0), at(0, 0.5, 0.85)) << "the floor comes nearer towards the bottom";
+        EXPECT_LT(at(0, 0.5, 1.0), wall * 0.4);
+        EXPECT_GE(at(0, 0.5, 1.0), mode.range_min);
+        const double boxU = 0.32, boxV = 0.72;  // the middle of the box's front, 1800 mm ahead
+        EXPECT_NEAR(at(0, boxU, boxV), 1800 * wall / 4500, 60) << "the box's front";
+        EXPECT_GT(at(1, boxU, boxV), 3 * at(1, 0.5, 0.05)) << "the box is brighter than the wall";
+        const DepthCounts c = countDepth(t.planes[0]);
+        EXPECT_GT(c.valid, t.planes[0].size() / 2);
+
+        const GroundTruth later = s.truth(static_cast<std::uint32_t>(mode.fps / 100 * mode.frame_step * 3 / 4));
+        std::size_t moved = 0;
+        for (std::size_t i = 0; i < t.planes[0].size(); ++i) {
+            moved += std::abs(t.planes[0][i] - later.planes[0][i]) > 100 ? 1 : 0;
+        }
+        EXPECT_GT(moved, t.planes[0].size() / 100) << "the sphere swings";
+        EXPECT_LT(moved, t.planes[0].size() / 5) << "nothing else moves";
+    }
+}
+
+// Light times scale the IR and, with the IR dark threshold, decide which
+// depths are too dark (0xFFFF); the RAW saturation threshold which are
+// saturated (0). Mode 0, depth and IR.
+TEST(RawStream, LightTimesAndThresholdsChangeIrAndInvalidSamples) {
+    struct Case {
+        const char* name;
+        std::uint32_t light;
+        std::uint32_t dark;
+        std::uint32_t saturation;
+        double irRatio;                 // mean IR relative to the defaults
+        double invalidMin, invalidMax;  // share of 0xFFFF samples
+        double zeroMin, zeroMax;        // share of 0 samples
+    };
+    const Case cases[] = {
+        {"defaults", 800, 20, 3500, 1.0, 0.02, 0.1, 0, 0},
+        {"short light: dark", 100, 20, 3500, 0.125, 0.5, 1.0, 0, 0},
+        {"long light: the brightest saturate", 2000, 20, 3500, 2.5, 0, 0.05, 0.04, 0.1},
+        {"long light, highest saturation threshold", 2000, 20, 4000, 2.5, 0, 0.05, 0.01, 0.04},
+        {"high dark threshold", 800, 500, 3500, 1.0, 0.9, 1.0, 0, 0},
+    };
+    double defaultIr = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamConfig cfg;
+        cfg.mode = defaultConfig().modes[0];
+        cfg.mode.light_times.value = c.light;
+        cfg.mode.ir_dark.value = c.dark;
+        cfg.mode.raw_sat.value = c.saturation;
+        cfg.out_kind = 2;
+        const GroundTruth t = RawStream(cfg).truth(4);
+        const double ir = mean(t.planes[1]);
+        defaultIr = defaultIr == 0 ? ir : defaultIr;
+        EXPECT_NEAR(ir / defaultIr, c.irRatio, c.irRatio * 0.1);
+        const DepthCounts n = countDepth(t.planes[0]);
+        const double size = static_cast<double>(t.planes[0].size());
+        EXPECT_GE(n.invalid / size, c.invalidMin);
+        EXPECT_LE(n.invalid / size, c.invalidMax);
+        EXPECT_GE(n.zero / size, c.zeroMin);
+        EXPECT_LE(n.zero / size, c.zeroMax);
+    }
 }
 
 TEST(Emulator, FramesQueueLoseTheOldestAndSkipGaps) {
@@ -86,6 +170,31 @@ TEST(Emulator, FramesQueueLoseTheOldestAndSkipGaps) {
     e->stopStream();
     e->pushFrames(1);
     EXPECT_EQ(e->framesWaiting(), 0u);  // nothing arrives while stopped
+}
+
+// Light times changed while streaming show in the next frame taken: it is
+// the frame the camera's new state describes, and brighter.
+TEST(Emulator, LightTimesChangedWhileStreamingShowInTheNextFrame) {
+    auto e = std::make_shared<Emulator>();
+    e->setClock(Emulator::Clock::Manual);
+    const std::array<unsigned, 2> size = RawStream::imageSize(e->streamConfig());
+    ASSERT_TRUE(e->startStream(size[0], size[1]));
+    const std::size_t n = std::size_t{size[0]} * size[1];
+    std::vector<std::uint16_t> before(n), after(n), expected(n);
+    e->pushFrames(1);
+    ASSERT_TRUE(e->takeFrame(before.data()));
+    EmulatedMode m = e->firmware().currentMode();
+    m.light_times.value = 2000;
+    e->firmware().updateMode(m);
+    e->pushFrames(1);
+    ASSERT_TRUE(e->takeFrame(after.data()));
+    RawStream(e->streamConfig()).render(1, expected.data());
+    EXPECT_EQ(after, expected);
+    // The IR plane follows the depth plane.
+    const auto irMean = [&](const std::vector<std::uint16_t>& img) {
+        return mean(std::vector<std::uint16_t>(img.begin() + n / 2, img.end()));
+    };
+    EXPECT_NEAR(irMean(after) / irMean(before), 2.5, 0.25);
 }
 
 }  // namespace

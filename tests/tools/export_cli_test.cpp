@@ -1,6 +1,7 @@
 // sorrel export as a user runs it, on a synthetic recording: the files it
 // writes are read back and compared with the frame played independently and
 // with the lens facade's own point cloud.
+#include "ply_reader.h"
 #include "rec_test_util.h"
 
 #include <sorrel/sorrel.h>
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -41,39 +43,18 @@ std::vector<std::string> splitLines(const std::string& text, const std::string& 
     return lines;
 }
 
-struct PlyVertex {
-    double x, y, z;
-    int r, g, b;
-};
+using test::PlyVertex;
 
-// Header checked line by line, then one vertex per line.
-std::vector<PlyVertex> readPly(const fs::path& file) {
-    const auto lines = splitLines(test::readFile(file), "\r\n");
-    const std::vector<std::string> header{"ply", "format ascii 1.0", "", "property float x", "property float y",
-                                          "property float z", "property uchar red", "property uchar green",
-                                          "property uchar blue", "end_header"};
-    EXPECT_GE(lines.size(), header.size());
-    if (lines.size() < header.size()) {
+// The points of a PLY file in the export format, ASCII or binary as `binary`.
+std::vector<PlyVertex> readPly(const fs::path& file, bool binary = false) {
+    std::string error;
+    const std::optional<test::PlyCloud> cloud = test::readPly(file, error);
+    EXPECT_TRUE(cloud) << error;
+    if (!cloud) {
         return {};
     }
-    for (std::size_t k = 0; k < header.size(); ++k) {
-        if (k != 2) {
-            EXPECT_EQ(lines[k], header[k]);
-        }
-    }
-    const std::string count = "element vertex ";
-    EXPECT_EQ(lines[2].substr(0, count.size()), count);
-    const std::size_t n = std::stoul(lines[2].substr(count.size()));
-    EXPECT_EQ(lines.size(), header.size() + n);
-    std::vector<PlyVertex> v;
-    for (std::size_t k = header.size(); k < lines.size(); ++k) {
-        std::istringstream in(lines[k]);
-        PlyVertex p{};
-        in >> p.x >> p.y >> p.z >> p.r >> p.g >> p.b;
-        EXPECT_TRUE(in) << lines[k];
-        v.push_back(p);
-    }
-    return v;
+    EXPECT_EQ(cloud->binary, binary);
+    return cloud->vertices;
 }
 
 class SorrelExport : public ::testing::Test {
@@ -175,8 +156,8 @@ protected:
             ASSERT_TRUE(near(got[k].x, want[k].x) && near(got[k].y, want[k].y) && near(got[k].z, want[k].z))
                 << "point " << k << ": " << got[k].x << " " << got[k].y << " " << got[k].z << " vs " << want[k].x
                 << " " << want[k].y << " " << want[k].z;
-            ASSERT_EQ(got[k].r, want[k].r) << k;
-            ASSERT_EQ(got[k].b, want[k].b) << k;
+            ASSERT_EQ(got[k].red, want[k].red) << k;
+            ASSERT_EQ(got[k].blue, want[k].blue) << k;
         }
     }
 
@@ -262,6 +243,26 @@ TEST_F(SorrelExport, WorldPointCloudOfTheFirstFrame) {
     EXPECT_FALSE(fs::exists(out / "DepthImg.csv"));
     const PosOrgRotation pos{{10, -20, 30}, {5.0f, -10.0f, 90.0f}};
     expectSameVertices(readPly(out / "PointCloud.ply"), expectedPoints(rec, playedFrame(rec, 0), &pos));
+}
+
+// --ply-binary writes the same points, in binary little-endian PLY: the
+// floats exactly as the lens stage computed them.
+TEST_F(SorrelExport, BinaryPointCloudHoldsTheSamePoints) {
+    const std::string rec = sampleRecording();
+    const fs::path out = tmp.path() / "binary";
+    const CliRun r = run("export " + rec + " --frame 1 --out " + out.string() + " --ply-binary");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find((out / "PointCloud.ply").string()), std::string::npos);
+    const std::vector<PlyVertex> got = readPly(out / "PointCloud.ply", true);
+    const std::vector<PlyVertex> want = expectedPoints(rec, playedFrame(rec, 1), nullptr);
+    ASSERT_EQ(got.size(), want.size());
+    std::size_t differ = 0;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        const PlyVertex& g = got[k];
+        const PlyVertex& w = want[k];
+        differ += g.x != w.x || g.y != w.y || g.z != w.z || g.red != w.red || g.green != w.green || g.blue != w.blue;
+    }
+    EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // by byte, CSV images line by line, PLY files header and points.
 #include "frame_writer.h"
 #include "image_writers.h"
+#include "ply_reader.h"
 #include "ply_writer.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,68 @@ TEST_F(ExportWriters, PlyCoordinatesAreWrittenAsPrintfWritesThem) {
             ADD_FAILURE() << "point " << n << ": " << lines[10 + n] << " instead of " << expected;
         }
     }
+}
+
+// Binary little-endian PLY: the header with LF line ends, then 15 bytes a
+// point holding the floats bit for bit (z negated) and the colour, over more
+// points than one write chunk holds; saveFrame writes it when asked.
+TEST_F(ExportWriters, BinaryPlyHoldsTheFloatsBitForBit) {
+    std::vector<exporter::PlyPoint> points{
+        {1.5f, -2.25f, -1234.5f, 255, 0, 17},
+        {-0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1, 2, 3},
+    };
+    std::mt19937 rng(7);
+    for (int n = 0; n < 10000; ++n) {
+        points.push_back({std::bit_cast<float>(static_cast<std::uint32_t>(rng())),
+                          static_cast<float>(static_cast<int>(rng() % 2000001) - 1000000) / 97.0f,
+                          static_cast<float>(rng() % 65535), static_cast<std::uint8_t>(n % 256),
+                          static_cast<std::uint8_t>(n / 7 % 256), static_cast<std::uint8_t>(n % 10)});
+    }
+    const auto format = exporter::PlyFormat::BinaryLittleEndian;
+    ASSERT_EQ(exporter::savePly(dir / "PointCloud.ply", points, format), Success);
+    const std::string text = readAll(dir / "PointCloud.ply");
+    const std::string header =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 10002\nproperty float x\nproperty float y\n"
+        "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\nend_header\n";
+    ASSERT_EQ(text.substr(0, header.size()), header);
+    ASSERT_EQ(text.size(), header.size() + 15 * points.size());
+    EXPECT_EQ(text.substr(header.size(), 4), std::string("\x00\x00\xC0\x3F", 4)) << "1.5f, little-endian";
+
+    std::string error;
+    const auto cloud = test::readPly(dir / "PointCloud.ply", error);
+    ASSERT_TRUE(cloud) << error;
+    EXPECT_TRUE(cloud->binary);
+    ASSERT_EQ(cloud->vertices.size(), points.size());
+    const auto same = [](double read, float written) {
+        const float f = static_cast<float>(read);
+        return std::isnan(written) ? std::isnan(f) : std::bit_cast<std::uint32_t>(f) == std::bit_cast<std::uint32_t>(written);
+    };
+    std::size_t differ = 0;
+    for (std::size_t n = 0; n < points.size(); ++n) {
+        const exporter::PlyPoint& p = points[n];
+        const test::PlyVertex& v = cloud->vertices[n];
+        differ += same(v.x, p.x) && same(v.y, p.y) && same(v.z, -p.z) && v.red == p.red && v.green == p.green &&
+                          v.blue == p.blue
+                      ? 0
+                      : 1;
+    }
+    EXPECT_EQ(differ, 0u);
+
+    Frame frame;
+    ImageFormats formats{};
+    frame.pcd.data.assign(12, Point3d{0, 1, 2, 3});
+    frame.pcd.data[4].attr = kInvalidPoint;
+    std::vector<std::string> written;
+    exporter::FrameFiles files;
+    files.binary = false;
+    files.ply = true;
+    files.plyBinary = true;
+    ASSERT_EQ(exporter::saveFrame(dir, frame, formats, files, written), Success);
+    EXPECT_EQ(written, std::vector<std::string>{"PointCloud.ply"});
+    const auto saved = test::readPly(dir / "PointCloud.ply", error);
+    ASSERT_TRUE(saved) << error;
+    EXPECT_TRUE(saved->binary);
+    EXPECT_EQ(saved->vertices.size(), 11u);
 }
 
 TEST_F(ExportWriters, PlyPointsFromAFramePointCloud) {

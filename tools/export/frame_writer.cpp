@@ -54,7 +54,8 @@ Result saveFrame(const std::filesystem::path& dir, const Frame& frame, const Ima
         }
     }
     if (what.ply && !frame.pcd.data.empty()) {
-        if (savePly(dir / "PointCloud.ply", plyPointsFrom(frame.pcd)) != Success) {
+        const PlyFormat format = what.plyBinary ? PlyFormat::BinaryLittleEndian : PlyFormat::Ascii;
+        if (savePly(dir / "PointCloud.ply", plyPointsFrom(frame.pcd), format) != Success) {
             return Failed;
         }
         written.push_back("PointCloud.ply");

@@ -1,5 +1,5 @@
 // Files of one frame: its image planes as binary and/or CSV images and its
-// point cloud as an ASCII PLY file, named as in a snapshot ("DepthImg",
+// point cloud as a PLY file (ASCII or binary little-endian), named as in a snapshot ("DepthImg",
 // "IrImg", "RawImg1" ... "RawImg4" with ".raw" or ".csv"; "PointCloud.ply").
 #pragma once
 
@@ -15,6 +15,7 @@ struct FrameFiles {
     bool binary = true;  // ".raw" images
     bool csv = false;    // ".csv" images
     bool ply = false;    // "PointCloud.ply" from the frame's point cloud
+    bool plyBinary = false;  // ... as binary little-endian PLY instead of ASCII
 };
 
 // Base name of the image file of plane `kind` ("DepthImg", "IrImg",

@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace qor::exporter {
 
 namespace {
 constexpr const char* kHeaderLines[] = {
-    "ply", "format ascii 1.0", nullptr,  // the vertex count line is written in its place
+    "ply", nullptr, nullptr,  // the format and vertex count lines are written in their places
     "property float x", "property float y", "property float z",
     "property uchar red", "property uchar green", "property uchar blue",
     "end_header",
 };
+// A binary point: three floats and three colour bytes.
+constexpr std::size_t kBinaryPoint = 3 * sizeof(float) + 3;
 
 // A float in fixed notation has at most 39 integer digits, a sign, the
 // point and 5 decimals; "-nan" and "-inf" are shorter.
@@ -65,15 +69,55 @@ char* putByte(char* p, std::uint8_t v) {
     *p++ = static_cast<char>('0' + v % 10);
     return p;
 }
+
+// A float as its 4 bytes, little-endian.
+char* putFloatLe(char* p, float v) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int k = 0; k < 4; ++k) {
+        *p++ = static_cast<char>((bits >> (8 * k)) & 0xFF);
+    }
+    return p;
+}
+
+void writeHeader(std::ostream& out, std::size_t count, PlyFormat format) {
+    const bool ascii = format == PlyFormat::Ascii;
+    const char* eol = ascii ? "\r\n" : "\n";
+    for (std::size_t k = 0; k < std::size(kHeaderLines); ++k) {
+        if (kHeaderLines[k]) {
+            out << kHeaderLines[k] << eol;
+        } else if (k == 1) {
+            out << (ascii ? "format ascii 1.0" : "format binary_little_endian 1.0") << eol;
+        } else {
+            out << "element vertex " << count << eol;
+        }
+    }
+}
+
+Result writeBinaryPoints(std::ostream& out, const std::vector<PlyPoint>& points) {
+    std::vector<char> chunk(kChunk - kChunk % kBinaryPoint);
+    char* p = chunk.data();
+    for (const PlyPoint& pt : points) {
+        p = putFloatLe(p, pt.x);
+        p = putFloatLe(p, pt.y);
+        p = putFloatLe(p, -pt.z);
+        *p++ = static_cast<char>(pt.red);
+        *p++ = static_cast<char>(pt.green);
+        *p++ = static_cast<char>(pt.blue);
+        if (p == chunk.data() + chunk.size()) {
+            out.write(chunk.data(), p - chunk.data());
+            p = chunk.data();
+        }
+    }
+    out.write(chunk.data(), p - chunk.data());
+    return out ? Success : Failed;
+}
 }  // namespace
 
-Result writePly(std::ostream& out, const std::vector<PlyPoint>& points) {
-    for (const char* line : kHeaderLines) {
-        if (line) {
-            out << line << "\r\n";
-        } else {
-            out << "element vertex " << points.size() << "\r\n";
-        }
+Result writePly(std::ostream& out, const std::vector<PlyPoint>& points, PlyFormat format) {
+    writeHeader(out, points.size(), format);
+    if (format == PlyFormat::BinaryLittleEndian) {
+        return writeBinaryPoints(out, points);
     }
     std::vector<char> chunk(kChunk);
     char* const flushAt = chunk.data() + kChunk - kMaxLine;
@@ -99,9 +143,9 @@ Result writePly(std::ostream& out, const std::vector<PlyPoint>& points) {
     return out ? Success : Failed;
 }
 
-Result savePly(const std::filesystem::path& path, const std::vector<PlyPoint>& points) {
+Result savePly(const std::filesystem::path& path, const std::vector<PlyPoint>& points, PlyFormat format) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file || writePly(file, points) != Success) {
+    if (!file || writePly(file, points, format) != Success) {
         return Failed;
     }
     file.close();

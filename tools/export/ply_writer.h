@@ -1,10 +1,13 @@
-// ASCII PLY point clouds of the export format.
+// PLY point clouds of the export format, ASCII or binary little-endian.
 //
-// Every line, header and points, ends with CR LF. The header declares one
-// vertex element with float x, y, z and uchar red, green, blue; each point
-// line holds x, y and z with 5 digits after the decimal point and the colour
-// as decimal integers, separated by single spaces. z is written with its
-// sign inverted (the file's z axis points towards the viewer).
+// The header declares one vertex element with float x, y, z and uchar red,
+// green, blue. ASCII: every line, header and points, ends with CR LF; each
+// point line holds x, y and z with 5 digits after the decimal point and the
+// colour as decimal integers, separated by single spaces. Binary: the header
+// lines end with LF, as binary PLY readers expect, and each point is 15
+// bytes, x, y, z as little-endian IEEE floats, then the three colour bytes.
+// In both, z is written with its sign inverted (the file's z axis points
+// towards the viewer).
 #pragma once
 
 #include <sorrel/types.h>
@@ -25,9 +28,15 @@ struct PlyPoint {
     std::uint8_t blue = 0;
 };
 
-Result writePly(std::ostream& out, const std::vector<PlyPoint>& points);
+enum class PlyFormat {
+    Ascii,
+    BinaryLittleEndian,
+};
+
+Result writePly(std::ostream& out, const std::vector<PlyPoint>& points, PlyFormat format = PlyFormat::Ascii);
 // Into a new or truncated file; Failed when it cannot be opened or written.
-Result savePly(const std::filesystem::path& path, const std::vector<PlyPoint>& points);
+Result savePly(const std::filesystem::path& path, const std::vector<PlyPoint>& points,
+               PlyFormat format = PlyFormat::Ascii);
 
 // The valid points of a frame's point cloud, in pixel order. With IR
 // intensities attached (attr_kind kAttrIr) each point is grey, scaled so

@@ -1,15 +1,14 @@
-// A deterministic synthetic scene seen by a simulated time-of-flight camera:
-// a floor, a back wall, a box and a sphere that swings from side to side.
+// The sample scene (a floor, a back wall, a box and a sphere that swings
+// from side to side, with sensor noise; see <scene/scene_model.h>) seen by
+// a simulated VGA time-of-flight camera, as recording frames.
 //
 // The camera is a pinhole with barrel distortion (the frames are left
-// distorted, as a real camera delivers them). Depth is the distance along
-// the optical axis in millimetres, 0xFFFF where the returned signal is too
-// weak; IR falls off with the square of the distance and with the angle of
-// incidence; the four RAW planes are the phase samples of a 20 MHz
-// continuous-wave measurement (12-bit). Sensor noise is reproducible: the
-// same parameters and frame index always give the same samples.
+// distorted, as a real camera delivers them) at the reference exposure
+// (light times 1000). The same parameters and frame index always give the
+// same samples.
 #pragma once
 
+#include <scene/scene_model.h>
 #include <sorrel/record.h>
 #include <sorrel/types.h>
 
@@ -49,7 +48,8 @@ public:
 private:
     SceneParam param;
     SceneCamera cam;
-    std::vector<float> rayX, rayY;  // undistorted ray per pixel: (rayX, rayY, 1)
+    scene::Rays rays;  // undistorted ray per pixel
+    scene::SceneModel model;
 };
 
 // Focal length in the camera's 12.20 unsigned fixed-point form.

@@ -1,4 +1,4 @@
-// sorrel export REC --frame N --out DIR [--csv] [--ply] [--world ...]: writes
+// sorrel export REC --frame N --out DIR [--csv] [--ply] [--ply-binary] [--world ...]: writes
 // one frame of a recording as image files and a point cloud.
 #include "args.h"
 #include "command.h"
@@ -24,7 +24,8 @@ int runExport(const std::vector<std::string>& args);
 
 extern const Command exportCommand = {
     "export", "write one frame of a recording as image files and a point cloud",
-    "usage: sorrel export REC --frame N --out DIR [--csv] [--ply] [--world X,Y,Z,RX,RY,RZ]\n"
+    "usage: sorrel export REC --frame N --out DIR [--csv] [--ply] [--ply-binary]\n"
+    "                    [--world X,Y,Z,RX,RY,RZ]\n"
     "\n"
     "Plays frame N (0-based) of the recording directory REC through a\n"
     "playback pipeline with the lens stage and writes into DIR (created when\n"
@@ -41,6 +42,8 @@ extern const Command exportCommand = {
     "                 each value followed by a comma)\n"
     "  --ply          write the point cloud as ASCII PLY (PointCloud.ply; valid\n"
     "                 points only, grey from the IR intensity, z inverted)\n"
+    "  --ply-binary   write the point cloud as binary little-endian PLY instead\n"
+    "                 (the same points; implies --ply)\n"
     "  --world X,Y,Z,RX,RY,RZ\n"
     "                 point cloud in world coordinates: the camera rotated by RX,\n"
     "                 RY, RZ degrees about x, y, z and moved to X, Y, Z mm\n"
@@ -172,7 +175,8 @@ int runExport(const std::vector<std::string>& args) {
     const Command& cmd = exportCommand;
     std::string error;
     const auto parsed = parseArgs(
-        args, {{"--frame", true}, {"--out", true}, {"--csv", false}, {"--ply", false}, {"--world", true}}, error);
+        args, {{"--frame", true}, {"--out", true}, {"--csv", false}, {"--ply", false}, {"--world", true},
+               {"--ply-binary", false}}, error);
     if (!parsed) {
         return usageError(cmd, error);
     }
@@ -200,7 +204,8 @@ int runExport(const std::vector<std::string>& args) {
         }
     }
     const auto index = static_cast<std::uint32_t>(*frameArg);
-    const exporter::FrameFiles files{true, parsed->has("--csv"), parsed->has("--ply")};
+    const bool plyBinary = parsed->has("--ply-binary");
+    const exporter::FrameFiles files{true, parsed->has("--csv"), parsed->has("--ply") || plyBinary, plyBinary};
     const std::filesystem::path rec = parsed->positional[0];
     const std::filesystem::path out = parsed->options.at("--out");
     std::error_code ec;

@@ -71,7 +71,7 @@ int SnapshotSaver::save(const fs::path& target, const SnapshotSettings& settings
             VIEWER_LOG("Failed to save Depth : ret=%d\n", ret);
             return ret;
         }
-        if ((ret = savePcd(dynamic_cast<DrawPcd*>(renderers[kDrawPcd].get()))) != Success) {
+        if ((ret = savePcd(dynamic_cast<DrawPcd*>(renderers[kDrawPcd].get()), settings.ply_binary)) != Success) {
             VIEWER_LOG("Failed to save Point Cloud : ret=%d\n", ret);
             return ret;
         }
@@ -281,7 +281,7 @@ int SnapshotSaver::saveCsv(const ImageFormat& format, DrawImage* renderer, std::
     return saveImages(format, renderer, slot, deviation, ".csv", exporter::writeCsvImage);
 }
 
-int SnapshotSaver::savePcd(DrawPcd* renderer) {
+int SnapshotSaver::savePcd(DrawPcd* renderer, bool binary) {
     if (renderer == nullptr) {
         VIEWER_LOG("Renderer of the point cloud is null\n");
         return NullPointer;
@@ -298,7 +298,7 @@ int SnapshotSaver::savePcd(DrawPcd* renderer) {
         points.reserve(colored.size());
         std::transform(colored.begin(), colored.end(), std::back_inserter(points), plyPoint);
     }
-    exporter::writePly(out, points);
+    exporter::writePly(out, points, binary ? exporter::PlyFormat::BinaryLittleEndian : exporter::PlyFormat::Ascii);
     out.close();
     if (!out) {
         VIEWER_LOG("Failed to write Point Cloud\n");

@@ -4,8 +4,8 @@
 // snapshot of more than one frame, the standard deviation in tenths of a
 // sample unit ("DepthStd", ...), as ".raw" (little-endian uint16, no header)
 // or ".csv" (one line per row, every value followed by a comma, LF); the
-// point cloud as "PointCloud.ply" (ASCII, CR LF) when depth is present; and
-// "SnapshotInfo.json".
+// point cloud as "PointCloud.ply" (ASCII with CR LF, or binary little-endian
+// as the settings ask) when depth is present; and "SnapshotInfo.json".
 //
 // One saver per snapshot, used on the viewer's main thread. Renderers are
 // read under their own mutex, so a drawing stage that still runs cannot
@@ -65,7 +65,8 @@ public:
     // Mean (and, with `deviation`, deviation) image of plane `slot` (0-5).
     int saveBin(const ImageFormat& format, DrawImage* renderer, std::size_t slot, bool deviation);
     int saveCsv(const ImageFormat& format, DrawImage* renderer, std::size_t slot, bool deviation);
-    int savePcd(DrawPcd* renderer);
+    // The point cloud, as binary little-endian PLY with `binary`, else ASCII.
+    int savePcd(DrawPcd* renderer, bool binary = false);
     // Opens `path` for writing, truncating it, with a stream buffer sized
     // from the file's estimated `size` (bytes). Lines ends are the writers'
     // own: this system has no text mode.

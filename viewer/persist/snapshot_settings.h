@@ -16,6 +16,7 @@ struct SnapshotSettings {
     std::int32_t origin = 0;         // point-cloud coordinates: 0 camera, 1 world
     std::array<std::int16_t, 3> offset{};  // world origin offset x, y, z, mm
     std::array<float, 3> rotation{};       // world rotation about x, y, z, radians
+    bool ply_binary = false;         // "PointCloud.ply" as binary little-endian PLY (else ASCII)
 };
 
 }  // namespace qor::viewer

@@ -22,10 +22,9 @@ Result EmuCap::openDevice(unsigned short slot) {
 }
 
 Result EmuCap::openStream(unsigned w, unsigned h, std::uint16_t) {
-    const RawStream stream(emu->streamConfig());
-    if (stream.width() != w || stream.height() != h) {
-        SORREL_LOG("Failed to open stream(w:%u, h:%u), camera sends %ux%u\n", w, h, stream.width(),
-                   stream.height());
+    const auto [sentW, sentH] = RawStream::imageSize(emu->streamConfig());
+    if (sentW != w || sentH != h) {
+        SORREL_LOG("Failed to open stream(w:%u, h:%u), camera sends %ux%u\n", w, h, sentW, sentH);
         return Failed;
     }
     width = w;

@@ -77,6 +77,10 @@ StreamConfig Emulator::streamConfig() const {
     StreamConfig c;
     const FirmwareConfig s = fw.state();
     c.mode = fw.currentMode();
+    const FirmwareModel::Exposure e = fw.exposure();
+    c.mode.light_times.value = e.light_times;  // auto exposure's choice while it is on
+    c.focal_len = s.identity.focal_len;
+    c.dist = s.identity.dist;
     c.out_kind = s.out_kind;
     c.invalid_upper = s.identity.depth_invalid_upper;
     c.invalid_lower = s.identity.depth_invalid_lower;
@@ -87,10 +91,11 @@ StreamConfig Emulator::streamConfig() const {
 }
 
 bool Emulator::startStream(unsigned width, unsigned height) {
-    RawStream next(streamConfig());
-    if (next.width() != width || next.height() != height) {
+    const StreamConfig config = streamConfig();
+    if (RawStream::imageSize(config) != std::array<unsigned, 2>{width, height}) {
         return false;
     }
+    RawStream next(config);
     {
         std::lock_guard lock(mtx);
         const std::uint16_t fps = std::max<std::uint16_t>(next.config().mode.fps, 1);
@@ -141,10 +146,20 @@ unsigned Emulator::framesWaiting() {
 }
 
 bool Emulator::takeFrame(std::uint16_t* dst) {
+    // Light times and thresholds may change while streaming.
+    const FirmwareModel::Exposure now = fw.exposure();
     std::unique_lock lock(mtx);
     advanceLocked();
     if (!stream || waiting == 0) {
         return false;
+    }
+    const EmulatedMode& m = stream->config().mode;
+    if (FirmwareModel::Exposure{m.light_times.value, m.ir_dark.value, m.raw_sat.value} != now) {
+        StreamConfig exposed = stream->config();
+        exposed.mode.light_times.value = now.light_times;
+        exposed.mode.ir_dark.value = now.ir_dark;
+        exposed.mode.raw_sat.value = now.raw_sat;
+        stream.emplace(std::move(exposed));
     }
     const std::uint8_t step = stream->config().mode.frame_step;
     nextNumber += static_cast<std::uint32_t>(gap) * step;

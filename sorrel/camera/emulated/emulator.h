@@ -2,7 +2,9 @@
 //
 // The firmware answers the extension-unit commands (FirmwareModel); the
 // stream delivers one raw frame per frame period of the current mode while
-// it runs, or, with the manual clock, whenever the test pushes one. Frame
+// it runs, or, with the manual clock, whenever the test pushes one. Frames
+// show the sample scene (raw_stream.h) as the light times and thresholds
+// in effect when the frame is taken make it. Frame
 // numbers advance by the mode's frame step; gaps can be injected. At most
 // four frames wait; older ones are lost, as with a real capture queue.
 //

@@ -4,14 +4,6 @@ namespace qor::emu {
 
 FirmwareConfig defaultConfig() {
     FirmwareConfig c;
-    // A pinhole lens without distortion that matches the field of view
-    // (90.00 x 69.00 degrees over 640 x 480): focal lengths 320 and 349
-    // pixels, the optical centre in the middle of the sensor. The lens
-    // stage refuses a centre beyond the sensor, so the data must be real.
-    // Fixed-point form: value x 2^47, sign in bit 63.
-    constexpr auto fixed = [](std::uint64_t pixels) { return pixels << 47; };
-    c.identity.dist = {fixed(320), fixed(349), fixed(320), fixed(240), 0, 0, 0, 0, 0};
-
     EmulatedMode vga;
     vga.id = 0;
     vga.description = "VGA 30fps";

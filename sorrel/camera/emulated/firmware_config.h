@@ -76,10 +76,16 @@ struct Identity {
     std::uint16_t sens_point_x = 320;
     std::uint16_t sens_point_y = 240;
     std::uint16_t sens_last = 10;
-    std::uint16_t fov_h = 9000;  // 0.01 degree
-    std::uint16_t fov_v = 6900;
-    std::uint32_t focal_len = 0x0001C000;                 // camera's fixed-point form
-    std::array<std::uint64_t, 9> dist{};                  // camera's fixed-point form
+    // A pinhole lens without distortion, square pixels of one focal length
+    // (320 pixels), the optical centre in the middle of the sensor: 90.00 x
+    // 73.74 degrees over 640 x 480. The point-cloud conversion divides by
+    // the focal length and the lens stage refuses a centre beyond the
+    // sensor, so the data must be real.
+    std::uint16_t fov_h = 9000;  // 0.01 degree: 2 atan(320 / 320)
+    std::uint16_t fov_v = 7374;  // 2 atan(240 / 320)
+    std::uint32_t focal_len = 320u << 20;  // 12.20 unsigned fixed point, pixels
+    // fx, fy, cx, cy (pixels), k1, k2, p1, p2, k3: 16.47 sign-magnitude fixed point.
+    std::array<std::uint64_t, 9> dist{320ull << 47, 320ull << 47, 320ull << 47, 240ull << 47, 0, 0, 0, 0, 0};
     std::uint16_t depth_invalid_upper = 0x3E80;           // raw depth at or above: invalid
     std::uint16_t depth_invalid_lower = 0x0010;           // raw depth at or below: zero
 };

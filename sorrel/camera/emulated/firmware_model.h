@@ -68,6 +68,16 @@ public:
     FirmwareConfig state() const;
     // The current mode's description; the first mode when the id is unknown.
     EmulatedMode currentMode() const;
+    // What the current mode's frames are taken with (cheap enough for every
+    // frame): the light times in effect (auto exposure's choice while it is
+    // on) and the IR dark and RAW saturation thresholds set.
+    struct Exposure {
+        std::uint32_t light_times = 0;
+        std::uint32_t ir_dark = 0;
+        std::uint32_t raw_sat = 0;
+        bool operator==(const Exposure&) const = default;
+    };
+    Exposure exposure() const;
     std::uint8_t outKind() const;
     void setModState(std::uint8_t state);
     void setProcMode(std::uint8_t mode);

@@ -221,6 +221,18 @@ EmulatedMode FirmwareModel::currentMode() const {
     return cfg.modes.empty() ? EmulatedMode{} : cfg.modes.front();
 }
 
+FirmwareModel::Exposure FirmwareModel::exposure() const {
+    std::lock_guard lock(mtx);
+    // The mode currentMode() describes.
+    const auto found =
+        std::find_if(cfg.modes.begin(), cfg.modes.end(), [&](const EmulatedMode& m) { return m.id == cfg.mode; });
+    const EmulatedMode* cur = found != cfg.modes.end() ? &*found : cfg.modes.empty() ? nullptr : &cfg.modes.front();
+    if (cur == nullptr) {
+        return Exposure{};
+    }
+    return Exposure{cfg.ae_on ? cfg.ae_light_times : cur->light_times.value, cur->ir_dark.value, cur->raw_sat.value};
+}
+
 std::uint8_t FirmwareModel::outKind() const {
     std::lock_guard lock(mtx);
     return cfg.out_kind;

@@ -1,32 +1,23 @@
 #include "camera/emulated/raw_stream.h"
 
+#include "camera/emulated/emulated_scene.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace qor::emu {
 
-namespace {
-
-std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    std::uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du ^
-                      d * 0x27D4EB2Fu;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    return h;
-}
-
-}  // namespace
-
-RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
+std::vector<RawStream::Placed> RawStream::place(const StreamConfig& cfg, unsigned& width, unsigned& height) {
     const EmulatedMode& m = cfg.mode;
     const std::uint8_t k = cfg.out_kind;
+    std::vector<Placed> placed;
     std::size_t offset = 0;
+    width = height = 0;
     auto add = [&](int slot, const PlaneLayout& l) {
-        planes.push_back(Placed{slot, l, offset});
+        placed.push_back(Placed{slot, l, offset});
         offset += static_cast<std::size_t>(l.width) * l.height;
-        h += l.height;
-        w = std::max<unsigned>(w, l.width);
+        height += l.height;
+        width = std::max<unsigned>(width, l.width);
     };
     if (k == 0 || k == 2 || k == 3) {
         add(0, m.depth);
@@ -39,6 +30,30 @@ RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
             add(2 + i, m.raw);
         }
     }
+    return placed;
+}
+
+std::array<unsigned, 2> RawStream::imageSize(const StreamConfig& config) {
+    std::array<unsigned, 2> size{};
+    place(config, size[0], size[1]);
+    return size;
+}
+
+RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
+    planes = place(cfg, w, h);
+    if (!planes.empty()) {
+        scene = sceneFor(cfg);
+    }
+    if (!planes.empty() && planes.front().slot == 0) {
+        // Only distances within the range are valid; everything else but
+        // 0 is sent as invalid.
+        const std::uint32_t last = std::min<std::uint32_t>(cfg.mode.range_max, 0xFFFE);
+        wire.assign(last + 1, cfg.invalid_upper);
+        wire[0] = toWire(0);
+        for (std::uint32_t mm = std::max<std::uint32_t>(cfg.mode.range_min, 1); mm <= last; ++mm) {
+            wire[mm] = toWire(static_cast<std::uint16_t>(mm));
+        }
+    }
     if (cfg.static_pattern) {
         std::vector<std::uint16_t> image(samples());
         render(0, image.data());
@@ -46,38 +61,73 @@ RawStream::RawStream(StreamConfig config) : cfg(std::move(config)) {
     }
 }
 
-std::uint16_t RawStream::rawDepth(unsigned x, unsigned y, std::uint32_t number, std::uint16_t upper) {
-    const std::uint32_t r = mix(0, x, y, number);
-    // Mostly valid distances, a few at and around both limits.
-    switch (r % 32) {
-    case 0: return upper;
-    case 1: return static_cast<std::uint16_t>(upper + (r >> 8) % 64);
-    case 2: return static_cast<std::uint16_t>((r >> 8) % 24);
-    default: return static_cast<std::uint16_t>(24 + (r >> 8) % std::max<unsigned>(upper - 24u, 1u));
+std::uint16_t RawStream::toWire(std::uint16_t mm) const {
+    const std::uint16_t upper = cfg.invalid_upper;
+    const std::uint16_t lower = cfg.invalid_lower;
+    if (mm == 0) {
+        return lower;  // saturated
     }
+    const std::uint32_t scale = std::max<std::uint32_t>(cfg.mode.depth_scale, 1);
+    const std::uint32_t raw = (std::uint32_t{mm} * 16 + scale / 2) / scale;
+    // What a decoder makes of it must be a valid distance within the range.
+    const std::uint32_t decoded = raw * scale / 16;
+    if (mm == 0xFFFF || raw <= lower || raw >= upper || decoded < cfg.mode.range_min ||
+        decoded > cfg.mode.range_max) {
+        return upper;
+    }
+    return static_cast<std::uint16_t>(raw);
 }
 
-std::uint16_t RawStream::rawIr(unsigned x, unsigned y, std::uint32_t number) {
-    return static_cast<std::uint16_t>(mix(1, x, y, number) % 1024);
-}
+void RawStream::renderScene(std::uint32_t number, std::uint16_t* dst) const {
+    // Each plane's active area takes the scene's samples in order; an area
+    // that is one run of samples of the scene's size is written directly,
+    // any other through a scratch plane.
+    const std::size_t n = scene->pixels();
+    std::array<std::vector<std::uint16_t>, 6> scratch;
+    std::array<std::uint16_t*, 6> target{};
+    for (const Placed& p : planes) {
+        const PlaneLayout& l = p.layout;
+        const std::size_t count = std::size_t{l.active_w} * l.active_h;
+        const bool oneRun = l.active_w == l.width || l.active_h <= 1;
+        if (oneRun && count == n) {
+            target[p.slot] = dst + p.offset + std::size_t{l.active_y} * l.width + l.active_x;
+        } else {
+            scratch[p.slot].assign(n, 0);
+            target[p.slot] = scratch[p.slot].data();
+        }
+    }
+    scene::FramePlanes out;
+    out.depth = target[0];
+    out.ir = target[1];
+    for (int k = 0; k < 4; ++k) {
+        out.raw[k] = target[2 + k];
+    }
+    scene->render(number, out);
 
-std::uint16_t RawStream::rawRaw(unsigned plane, unsigned x, unsigned y, std::uint32_t number) {
-    return static_cast<std::uint16_t>(mix(2 + plane, x, y, number) & 0x0FFF);
-}
-
-void RawStream::renderPlane(const Placed& p, std::uint32_t number, std::uint16_t* plane) const {
-    const PlaneLayout& l = p.layout;
-    for (unsigned y = 0; y < l.height; ++y) {
-        std::uint16_t* row = plane + static_cast<std::size_t>(y) * l.width;
-        for (unsigned x = 0; x < l.width; ++x) {
-            switch (p.slot) {
-            case 0: row[x] = rawDepth(x, y, number, cfg.invalid_upper); break;
-            case 1: row[x] = rawIr(x, y, number); break;
-            default: row[x] = rawRaw(static_cast<unsigned>(p.slot - 2), x, y, number); break;
+    for (const Placed& p : planes) {
+        const PlaneLayout& l = p.layout;
+        std::uint16_t* area = dst + p.offset + std::size_t{l.active_y} * l.width + l.active_x;
+        const std::vector<std::uint16_t>& s = scratch[p.slot];
+        std::size_t taken = 0;
+        for (unsigned y = 0; y < l.active_h; ++y) {
+            std::uint16_t* row = area + std::size_t{y} * l.width;
+            if (!s.empty()) {
+                // Samples beyond the scene's are invalid depth, or 0.
+                const std::size_t run = std::min<std::size_t>(l.active_w, n - std::min(n, taken));
+                std::copy_n(s.data() + taken, run, row);
+                std::fill(row + run, row + l.active_w, p.slot == 0 ? 0xFFFF : 0);
+                taken += run;
+            }
+            if (p.slot == 0) {
+                const std::uint16_t* table = wire.data();
+                const std::size_t size = wire.size();
+                const std::uint16_t invalid = cfg.invalid_upper;
+                for (unsigned x = 0; x < l.active_w; ++x) {
+                    row[x] = row[x] < size ? table[row[x]] : invalid;
+                }
             }
         }
     }
-    writeHeader(p, number, plane);
 }
 
 void RawStream::writeHeader(const Placed& p, std::uint32_t number, std::uint16_t* plane) const {
@@ -95,14 +145,14 @@ void RawStream::writeHeader(const Placed& p, std::uint32_t number, std::uint16_t
 void RawStream::render(std::uint32_t number, std::uint16_t* dst) const {
     if (!base.empty()) {
         std::copy(base.begin(), base.end(), dst);
-        for (const Placed& p : planes) {
-            writeHeader(p, number, dst + p.offset);
+    } else {
+        std::memset(dst, 0, samples() * sizeof(std::uint16_t));
+        if (scene) {
+            renderScene(number, dst);
         }
-        return;
     }
-    std::fill(dst, dst + samples(), 0);
     for (const Placed& p : planes) {
-        renderPlane(p, number, dst + p.offset);
+        writeHeader(p, number, dst + p.offset);
     }
 }
 
@@ -110,41 +160,54 @@ GroundTruth RawStream::truth(std::uint32_t number) const {
     GroundTruth g;
     g.number = number;
     g.temperature = cfg.temperature;
-    std::vector<std::uint16_t> image(samples());
-    render(number, image.data());
+    // The frame goes to a buffer each thread keeps: a test asks for the
+    // truth of every frame, and a new megabyte each time would cost more in
+    // page faults than the rendering. Planes are gathered with whole-row
+    // copies (cheap also under the thread sanitizer).
+    thread_local std::vector<std::uint16_t> frame;
+    frame.resize(samples());
+    std::uint16_t* const image = frame.data();
+    render(number, image);
     const EmulatedMode& m = cfg.mode;
     for (const Placed& p : planes) {
         const PlaneLayout& l = p.layout;
-        const std::uint16_t* src = image.data() + p.offset;
+        std::uint16_t* src = image + p.offset;
         std::vector<std::uint16_t>& out = g.planes[p.slot];
         if (p.slot >= 2) {
             out.assign(src, src + static_cast<std::size_t>(l.width) * l.height);  // RAW: whole plane
             continue;
         }
-        out.clear();
+        // Depth as a decoder reads it (in place): invalid at the upper limit,
+        // 0 at the lower one, else raw x depth_scale / 16 mm.
+        const std::uint32_t upper = cfg.invalid_upper;
+        const std::uint32_t lower = cfg.invalid_lower;
+        const std::uint32_t scale = m.depth_scale;
+        out.reserve(std::size_t{l.active_w} * l.active_h);
         for (unsigned y = 0; y < l.active_h; ++y) {
-            for (unsigned x = 0; x < l.active_w; ++x) {
-                const std::uint32_t v = src[(l.active_y + y) * l.width + l.active_x + x];
-                if (p.slot == 1) {
-                    out.push_back(static_cast<std::uint16_t>(v));
-                } else if (v >= cfg.invalid_upper) {
-                    out.push_back(0xFFFF);
-                } else if (v <= cfg.invalid_lower) {
-                    out.push_back(0);
-                } else {
-                    const std::uint32_t mm16 = v * m.depth_scale;
-                    out.push_back(mm16 >= 0xFFFF0 ? 0xFFFF : static_cast<std::uint16_t>(mm16 / 16));
+            std::uint16_t* row = src + std::size_t{l.active_y + y} * l.width + l.active_x;
+            if (p.slot == 0) {
+                for (unsigned x = 0; x < l.active_w; ++x) {
+                    const std::uint32_t v = row[x];
+                    const std::uint32_t mm16 = v * scale;
+                    row[x] = static_cast<std::uint16_t>(v >= upper ? 0xFFFF
+                                                        : v <= lower ? 0
+                                                        : mm16 >= 0xFFFF0 ? 0xFFFF
+                                                                          : mm16 / 16);
                 }
             }
+            out.insert(out.end(), row, row + l.active_w);
         }
     }
     // A weak IR signal makes the distance under it invalid.
     std::vector<std::uint16_t>& depth = g.planes[0];
     const std::vector<std::uint16_t>& ir = g.planes[1];
     if (!depth.empty() && depth.size() == ir.size()) {
-        for (std::size_t i = 0; i < depth.size(); ++i) {
-            if (ir[i] < m.ir_low_lv && depth[i] != 0 && depth[i] != 0xFFFF) {
-                depth[i] = 0xFFFF;
+        const std::uint16_t low = m.ir_low_lv;
+        std::uint16_t* d = depth.data();
+        const std::uint16_t* i = ir.data();
+        for (std::size_t k = 0; k < depth.size(); ++k) {
+            if (i[k] < low && d[k] != 0 && d[k] != 0xFFFF) {
+                d[k] = 0xFFFF;
             }
         }
     }

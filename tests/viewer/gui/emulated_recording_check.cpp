@@ -32,8 +32,15 @@ std::uint32_t expectedFrames = 0;
 std::uint32_t lightTimes = 0;
 
 TEST(EmulatedRecording, PlaysBackTheFramesTheCameraStreamed) {
+    // The camera as it streamed: in that mode, with those light times (the
+    // scene's IR and invalid samples depend on them).
     emu::FirmwareConfig config = emu::defaultConfig();
     config.mode = mode;
+    for (emu::EmulatedMode& m : config.modes) {
+        if (m.id == mode) {
+            m.light_times.value = lightTimes;
+        }
+    }
     const emu::Emulator camera(config);
     ASSERT_EQ(camera.streamConfig().mode.id, mode) << "the emulated camera has no mode " << int{mode};
 

@@ -4,6 +4,7 @@
 #include "persist/snapshot_saver.h"
 
 #include "log_capture.h"
+#include "ply_reader.h"
 #include "snapshot_scene.h"
 #include "temp_dir.h"
 
@@ -227,6 +228,38 @@ TEST_F(Snapshot, PointCloudIsAsciiPlyWithCrLfAndZNegated) {
         EXPECT_EQ(fields[5], std::to_string(rgba[2]));
     }
     EXPECT_NE(colored[0].attr, colored[2].attr) << "points of different depths get different colours";
+}
+
+// With the binary choice the same points go out as binary little-endian PLY:
+// each float as the point list holds it (z negated), the colour bytes.
+TEST_F(Snapshot, PointCloudAsBinaryPlyHoldsTheSamePoints) {
+    SnapshotScene scene({Depth}, 4, 2, 2);
+    SnapshotSettings settings;
+    settings.frame_count = 2;
+    settings.ply_binary = true;
+    ASSERT_EQ(saverWith(kPlenty).save(dir.path(), settings, scene.formats, scene.renderers, &source), 0);
+    std::string error;
+    const auto cloud = qor::test::readPly(saved() / "PointCloud.ply", error);
+    ASSERT_TRUE(cloud) << error;
+    EXPECT_TRUE(cloud->binary);
+    std::vector<Point3d> colored;
+    {
+        std::lock_guard lock(scene.pcd_renderer()->mutex());
+        colored = scene.pcd_renderer()->coloredPoints();
+    }
+    ASSERT_EQ(cloud->vertices.size(), colored.size());
+    ASSERT_EQ(colored.size(), 3u);
+    for (std::size_t i = 0; i < colored.size(); ++i) {
+        const qor::test::PlyVertex& v = cloud->vertices[i];
+        EXPECT_EQ(v.x, colored[i].x);
+        EXPECT_EQ(v.y, colored[i].y);
+        EXPECT_EQ(v.z, -colored[i].z);
+        unsigned char rgba[4];
+        std::memcpy(rgba, &colored[i].attr, 4);
+        EXPECT_EQ(v.red, rgba[0]);
+        EXPECT_EQ(v.green, rgba[1]);
+        EXPECT_EQ(v.blue, rgba[2]);
+    }
 }
 
 // Keys of `tree` in order.
