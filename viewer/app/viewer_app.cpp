@@ -107,8 +107,9 @@ void ViewerApp::notifyOpenStage(StageSlot stage, unsigned char code, void* paylo
     }
 }
 
-void ViewerApp::showNotice(NoticeKind kind, std::string_view text) {
-    notice = makeNotice(kind, text, window.layout.scale, window.layout.mainWidth, window.layout.mainHeight);
+void ViewerApp::showNotice(NoticeKind kind, std::string_view text, std::string_view detail) {
+    notice =
+        makeNotice(kind, text, window.layout.scale, window.layout.mainWidth, window.layout.mainHeight, detail);
 }
 
 void ViewerApp::setRecordStatus(RecordStatus recordStatus) {
@@ -133,6 +134,11 @@ void ViewerApp::stopRecord() {
 
 void ViewerApp::exitSnapshot() {
     notifyStage(kDrawStage, 1, nullptr);
+    // A snapshot held after streaming stopped leaves stopped pictures, as
+    // stopping would have.
+    if (status.device == DeviceStatus::Stopped || status.device == DeviceStatus::StoppingTimeout) {
+        clearPictures();
+    }
     status.snapshotMode = false;
     locks.exitSnapshot = true;
     locks.saveSnapshot = true;

@@ -11,6 +11,7 @@
 #include "render/draw_image.h"
 
 #include <gtest/gtest.h>
+#include <smoothing/smoothing_thread.h>
 
 #include <chrono>
 #include <functional>
@@ -177,6 +178,93 @@ TEST_F(PlaybackSession, SnapshotOf128FramesBecomesSavableWhenTheDrawingStageHasT
     EXPECT_NE(readText(saved / "SnapshotInfo.json").find("\"frame_count\": \"128\""), std::string::npos);
     app->closeDevice();
     EXPECT_FALSE(app->status.snapshotMode);
+}
+
+TEST_F(PlaybackSession, FinishedSnapshotOutlivesTheEndOfTheRecordingUntilItIsLeft) {
+    // 120 frames at 60 frames per second: a snapshot of 16 completes well
+    // before the end.
+    FlatRecording content;
+    content.frames = 120;
+    content.fps = 6000;
+    content.width = 64;
+    content.height = 48;
+    std::filesystem::create_directory(temp / "end");
+    std::filesystem::path rec;
+    ASSERT_EQ(writeFlatRecording(content, temp / "end", rec), Success);
+    ASSERT_TRUE(app->playRecording(rec));
+    ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
+    app->panel.snapshotFrameIndex = 1;  // "16"
+    app->takeSnapshot();
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->notice.open; }));
+    EXPECT_EQ(app->notice.message, "Reached End of record file");
+    EXPECT_EQ(app->notice.detail, "");
+    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
+    ASSERT_TRUE(app->status.snapshotMode);
+    EXPECT_FALSE(app->locks.saveSnapshot);
+    EXPECT_FALSE(app->locks.exitSnapshot);
+    EXPECT_TRUE(app->locks.save && app->locks.reload) << "the configuration stays locked in snapshot mode";
+    EXPECT_EQ(depthSample(0), 1000) << "the mean is still shown";
+
+    std::filesystem::create_directory(temp / "snapshots");
+    app->paths.snapshot = temp / "snapshots";
+    app->panel.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
+        available = std::uint64_t{1} << 40;
+        return Success;
+    };
+    ASSERT_EQ(app->saveSnapshot(), 0);
+    const auto saved = std::filesystem::directory_iterator(temp / "snapshots")->path();
+    const std::string depthImage = readText(saved / "DepthImg.raw");
+    ASSERT_EQ(depthImage.size(), 64u * 48u * 2u);
+    EXPECT_EQ(static_cast<unsigned char>(depthImage[0]) | static_cast<unsigned char>(depthImage[1]) << 8, 1000);
+    EXPECT_NE(readText(saved / "SnapshotInfo.json").find("\"frame_count\": \"16\""), std::string::npos);
+
+    // "Exit Snapshot" leaves the pictures of a stopped device.
+    app->exitSnapshot();
+    EXPECT_FALSE(app->status.snapshotMode);
+    EXPECT_EQ(depthSample(0), 0);
+    EXPECT_FALSE(app->locks.reload);
+    app->closeDevice();
+}
+
+TEST_F(PlaybackSession, SnapshotTheEndCutsShortIsDiscardedWithANotice) {
+    ASSERT_TRUE(app->playRecording(recording));  // 24 frames
+    app->panel.snapshotFrameIndex = 4;            // "128"
+    app->takeSnapshot();
+    ASSERT_TRUE(app->status.snapshotMode);
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->notice.open; }));
+    EXPECT_EQ(app->notice.message, "Reached End of record file");
+    EXPECT_EQ(app->notice.detail, "The snapshot of 128 frames was not complete and is discarded.");
+    EXPECT_FALSE(app->status.snapshotMode);
+    EXPECT_TRUE(app->locks.saveSnapshot);
+    EXPECT_EQ(depthSample(0), 0);
+    app->closeDevice();
+}
+
+TEST_F(PlaybackSession, FilterSettingsTheStageWouldRefuseAreNotLoaded) {
+    // Kernel size 4 and spreads of 0 in the file: the post-filter stage
+    // refuses a parameter set holding any of them (and then every later
+    // edit made with it).
+    const std::filesystem::path previousDir = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    writeText(temp / "ViewerConfig.json", R"({"Smoothing": {"Median": {"ksize": "4"},
+        "Bilateral": {"ksize": "4", "sigma_depth": "0", "sigma_ir": "0", "sigma_space": "0"},
+        "FlyingPixel": {"ksize": "4"}}})");
+    app->applyConfig();
+    std::filesystem::current_path(previousDir);
+    const SmoothingParams& p = app->processing.smoothing;
+    EXPECT_EQ(p.median.ksize, 3);
+    EXPECT_EQ(p.bilateral.ksize, 3);
+    EXPECT_EQ(p.flying_pixel.ksize, 3);
+    EXPECT_EQ(p.bilateral.sigma_depth, 500.0);
+    EXPECT_EQ(p.bilateral.sigma_ir, 100.0);
+    EXPECT_EQ(p.bilateral.sigma_space, 1.0);
+
+    qor::test::LogCapture log;
+    ASSERT_TRUE(openPlayback());  // pushes the settings to the stage
+    app->setFilterKsize(PostFilter::Median, 5);
+    EXPECT_EQ(app->notifyStage(kSmoothingStage, SmoothingThread::kSetParams, &app->processing.smoothing), Success);
+    EXPECT_EQ(log.text().find("Invalid parameter"), std::string::npos) << log.text();
+    app->closeDevice();
 }
 
 }  // namespace
