@@ -62,7 +62,8 @@ TEST_F(ConfigFiles, RefusedFileIsMovedAsideAndNamedInTheNotice) {
         EXPECT_NE(detail.find("\nIt was moved to " + config.string() + ".bad; the defaults are used."),
                   std::string::npos)
             << detail;
-        EXPECT_NE(log.text().find(c.reason), std::string::npos) << log.text();
+        const std::string logged = log.text();
+        EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
         EXPECT_FALSE(fs::exists(config));
         EXPECT_EQ(test::readText(temp / "ViewerConfig.json.bad"), c.text);
 
@@ -89,10 +90,11 @@ TEST_F(ConfigFiles, RefusedFileThatCannotBeMovedIsNeverSavedOver) {
     EXPECT_NE(app->notice.detail.find("It could not be moved aside"), std::string::npos) << app->notice.detail;
     EXPECT_FALSE(app->saveConfig());
     EXPECT_EQ(app->notice.message, "Failed to save Viewer configuration");
-    EXPECT_NE(log.text().find("] Failed to save Viewer configuration : " + config.string() +
+    const std::string logged = log.text();
+    EXPECT_NE(logged.find("] Failed to save Viewer configuration : " + config.string() +
                               " could not be read nor moved aside"),
               std::string::npos)
-        << log.text();
+        << logged;
     EXPECT_TRUE(fs::is_symlink(config));
     EXPECT_EQ(fs::read_symlink(config), "ViewerConfig.json");
 
@@ -110,7 +112,8 @@ TEST_F(ConfigFiles, FailedSaveIsLoggedWithThePathAndTheReason) {
     EXPECT_FALSE(app->saveConfig());
     const std::string why = "create a temporary file beside " + (temp / "gone" / "ViewerConfig.json").string() +
                             ": No such file or directory (errno 2)";
-    EXPECT_NE(log.text().find("] Failed to save Viewer configuration : " + why), std::string::npos) << log.text();
+    const std::string logged = log.text();
+    EXPECT_NE(logged.find("] Failed to save Viewer configuration : " + why), std::string::npos) << logged;
     EXPECT_EQ(app->notice.title, "Warning");
     EXPECT_EQ(app->notice.message, "Failed to save Viewer configuration");
     EXPECT_EQ(app->notice.detail, why);

@@ -389,9 +389,10 @@ TEST_F(AppTest, CommandLinePathThatCannotBeARecordingIsRefusedAndTheSavedOneStay
         EXPECT_EQ(app->notice.title, "Caution");
         EXPECT_EQ(app->notice.message, "Not exist record files");
         EXPECT_EQ(app->notice.detail, c.dir.string() + ": " + c.problem);
-        EXPECT_NE(log.text().find("] Not exist record files in " + c.dir.string() + " : " + c.problem),
+        const std::string logged = log.text();
+        EXPECT_NE(logged.find("] Not exist record files in " + c.dir.string() + " : " + c.problem),
                   std::string::npos)
-            << log.text();
+            << logged;
         EXPECT_EQ(app->paths.playback, "/recordings/saved");
         // Open on the playback target, stopped, for the user to pick another.
         EXPECT_TRUE(app->device.opened);

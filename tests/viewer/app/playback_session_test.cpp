@@ -263,7 +263,8 @@ TEST_F(PlaybackSession, FilterSettingsTheStageWouldRefuseAreNotLoaded) {
     ASSERT_TRUE(openPlayback());  // pushes the settings to the stage
     app->setFilterKsize(PostFilter::Median, 5);
     EXPECT_EQ(app->notifyStage(kSmoothingStage, SmoothingThread::kSetParams, &app->processing.smoothing), Success);
-    EXPECT_EQ(log.text().find("Invalid parameter"), std::string::npos) << log.text();
+    const std::string logged = log.text();
+    EXPECT_EQ(logged.find("Invalid parameter"), std::string::npos) << logged;
     app->closeDevice();
 }
 
