@@ -48,15 +48,19 @@ TEST(ViewerStartup, WithoutADisplayItSaysSoExitsNonZeroAndWritesNothing) {
     }
 }
 
-// "Device Status" reads `text` (its width in pixels, 7 per character).
-bool statusReads(XSession& x, const std::string& text) {
+// "Device Status" reads `text` (its width in pixels, 7 per character);
+// false at once when the viewer has ended.
+bool statusReads(XSession& x, Child& viewer, const std::string& text) {
     const int chars = static_cast<int>(text.size());
-    return waitFor(
+    bool ended = false;
+    const bool seen = waitFor(
         [&] {
-            const int width = deviceStatusTextWidth(x.screenshot());
-            return width > 7 * chars - 7 && width <= 7 * chars;
+            ended = !viewer.running();
+            const int width = ended ? 0 : deviceStatusTextWidth(x.screenshot());
+            return ended || (width > 7 * chars - 7 && width <= 7 * chars);
         },
         60s);
+    return seen && !ended;
 }
 
 TEST(ViewerStartup, EmptyFontAndBadRecordingPathLeaveTheWindowAndTheSavedRecording) {
@@ -74,7 +78,7 @@ TEST(ViewerStartup, EmptyFontAndBadRecordingPathLeaveTheWindowAndTheSavedRecordi
 
     auto viewer = startViewer(x, temp.path(), {"/nonexistent/dir"});
     // The playback device is open on the saved recording, stopped.
-    EXPECT_TRUE(statusReads(x, "Stopped"));
+    ASSERT_TRUE(statusReads(x, *viewer, "Stopped"));
     const unsigned long win = x.findWindow("HALDEN ToF Viewer");
     ASSERT_NE(win, 0u);
     ASSERT_TRUE(x.closeWindow(win));
@@ -98,7 +102,7 @@ TEST(ViewerStartup, SelfLinkedFontStillOpensAndASaveThatFailsAtExitIsTold) {
     fs::create_symlink("gone/ViewerConfig.json", temp / "ViewerConfig.json");
 
     auto viewer = startViewer(x, temp.path(), {});
-    EXPECT_TRUE(statusReads(x, "Closed"));
+    ASSERT_TRUE(statusReads(x, *viewer, "Closed"));
     const unsigned long win = x.findWindow("HALDEN ToF Viewer");
     ASSERT_NE(win, 0u);
     ASSERT_TRUE(x.closeWindow(win));
