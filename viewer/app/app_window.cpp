@@ -3,6 +3,7 @@
 #include "app/viewer_app.h"
 
 #include "app/font_file.h"
+#include "app/recording_dir.h"
 #include "common/log.h"
 
 #include <GLFW/glfw3.h>
@@ -124,7 +125,16 @@ bool ViewerApp::mainLoopIteration() {
 
 int ViewerApp::run(const std::filesystem::path& recording, const std::function<bool()>& stopRequested) {
     applyConfig();
-    if (!init_device()) {
+    // The playback pipeline is created on a recording given on the command
+    // line that can be one, so that opening it reads that recording; the
+    // saved directory stays in the settings until it plays.
+    const std::filesystem::path saved = paths.playback;
+    if (!recording.empty() && recordingDirProblem(recording).empty()) {
+        paths.playback = recording;
+    }
+    const bool ready = init_device();
+    paths.playback = saved;
+    if (!ready) {
         return kExitFailure;
     }
     glfwSetErrorCallback(ignoreGlfwError);
