@@ -62,6 +62,8 @@ TEST_F(ConfigFiles, RefusedFileIsMovedAsideAndNamedInTheNotice) {
         EXPECT_NE(detail.find("\nIt was moved to " + config.string() + ".bad; the defaults are used."),
                   std::string::npos)
             << detail;
+        // The notice grows by a line of text per detail line.
+        EXPECT_EQ(app->notice.rect.size.y, 72.0f + 2 * 17.0f);
         const std::string logged = log.text();
         EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
         EXPECT_FALSE(fs::exists(config));

@@ -52,6 +52,42 @@ protected:
         ASSERT_FALSE(app->device.playbackDevices.empty());
     }
 
+    // A 64 x 48 recording of `frames` flat frames at 60 frames per second,
+    // written into folder `name` of the test's directory.
+    std::filesystem::path recordingOf(std::uint32_t frames, const char* name) {
+        FlatRecording content;
+        content.frames = frames;
+        content.fps = 6000;
+        content.width = 64;
+        content.height = 48;
+        std::filesystem::create_directory(temp / name);
+        std::filesystem::path rec;
+        EXPECT_EQ(writeFlatRecording(content, temp / name, rec), Success);
+        return rec;
+    }
+
+    // Saves the snapshot under "snapshots" of the test's directory (with
+    // room to spare); the snapshot's folder, empty when it failed.
+    std::filesystem::path saveSnapshotHere() {
+        std::filesystem::create_directory(temp / "snapshots");
+        app->paths.snapshot = temp / "snapshots";
+        app->panel.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
+            available = std::uint64_t{1} << 40;
+            return Success;
+        };
+        if (app->saveSnapshot() != 0) {
+            return {};
+        }
+        return std::filesystem::directory_iterator(temp / "snapshots")->path();
+    }
+
+    // The first depth sample of a saved snapshot's DepthImg.raw (64 x 48).
+    static int firstDepth(const std::filesystem::path& snapshot) {
+        const std::string image = readText(snapshot / "DepthImg.raw");
+        EXPECT_EQ(image.size(), 64u * 48u * 2u);
+        return image.size() < 2 ? -1 : static_cast<unsigned char>(image[0]) | static_cast<unsigned char>(image[1]) << 8;
+    }
+
     bool openPlayback() {
         return app->selectTarget(static_cast<std::uint16_t>(app->device.targetNames.size() - 1));
     }
@@ -131,17 +167,9 @@ TEST_F(PlaybackSession, DirectoryThatIsNoRecordingLeavesTheViewerUsable) {
 }
 
 TEST_F(PlaybackSession, SnapshotOf128FramesBecomesSavableWhenTheDrawingStageHasThem) {
-    // Long enough that the snapshot completes well before the end (which
-    // would leave snapshot mode): 600 frames at 60 frames per second.
-    FlatRecording content;
-    content.frames = 600;
-    content.fps = 6000;
-    content.width = 64;
-    content.height = 48;
-    std::filesystem::create_directory(temp / "long");
-    std::filesystem::path longer;
-    ASSERT_EQ(writeFlatRecording(content, temp / "long", longer), Success);
-    ASSERT_TRUE(app->playRecording(longer));
+    // Long enough that the snapshot completes well before the end: 600
+    // frames at 60 frames per second.
+    ASSERT_TRUE(app->playRecording(recordingOf(600, "long")));
     ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
     ASSERT_FALSE(app->locks.snapshot);
 
@@ -162,18 +190,10 @@ TEST_F(PlaybackSession, SnapshotOf128FramesBecomesSavableWhenTheDrawingStageHasT
         EXPECT_EQ(depth.deviation()[0], 0);
     }
 
-    std::filesystem::create_directory(temp / "snapshots");
-    app->paths.snapshot = temp / "snapshots";
-    app->panel.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
-        available = std::uint64_t{1} << 40;
-        return Success;
-    };
-    ASSERT_EQ(app->saveSnapshot(), 0);
+    const std::filesystem::path saved = saveSnapshotHere();
+    ASSERT_FALSE(saved.empty());
     EXPECT_EQ(app->notice.message, "Saving snapshot is finished");
-    const auto saved = std::filesystem::directory_iterator(temp / "snapshots")->path();
-    const std::string depthImage = readText(saved / "DepthImg.raw");
-    ASSERT_EQ(depthImage.size(), 64u * 48u * 2u);
-    EXPECT_EQ(static_cast<unsigned char>(depthImage[0]) | static_cast<unsigned char>(depthImage[1]) << 8, 1000);
+    EXPECT_EQ(firstDepth(saved), 1000);
     EXPECT_TRUE(std::filesystem::exists(saved / "IrStd.raw"));
     EXPECT_NE(readText(saved / "SnapshotInfo.json").find("\"frame_count\": \"128\""), std::string::npos);
     app->closeDevice();
@@ -183,15 +203,7 @@ TEST_F(PlaybackSession, SnapshotOf128FramesBecomesSavableWhenTheDrawingStageHasT
 TEST_F(PlaybackSession, FinishedSnapshotOutlivesTheEndOfTheRecordingUntilItIsLeft) {
     // 120 frames at 60 frames per second: a snapshot of 16 completes well
     // before the end.
-    FlatRecording content;
-    content.frames = 120;
-    content.fps = 6000;
-    content.width = 64;
-    content.height = 48;
-    std::filesystem::create_directory(temp / "end");
-    std::filesystem::path rec;
-    ASSERT_EQ(writeFlatRecording(content, temp / "end", rec), Success);
-    ASSERT_TRUE(app->playRecording(rec));
+    ASSERT_TRUE(app->playRecording(recordingOf(120, "end")));
     ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
     app->panel.snapshotFrameIndex = 1;  // "16"
     app->takeSnapshot();
@@ -205,17 +217,9 @@ TEST_F(PlaybackSession, FinishedSnapshotOutlivesTheEndOfTheRecordingUntilItIsLef
     EXPECT_TRUE(app->locks.save && app->locks.reload) << "the configuration stays locked in snapshot mode";
     EXPECT_EQ(depthSample(0), 1000) << "the mean is still shown";
 
-    std::filesystem::create_directory(temp / "snapshots");
-    app->paths.snapshot = temp / "snapshots";
-    app->panel.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
-        available = std::uint64_t{1} << 40;
-        return Success;
-    };
-    ASSERT_EQ(app->saveSnapshot(), 0);
-    const auto saved = std::filesystem::directory_iterator(temp / "snapshots")->path();
-    const std::string depthImage = readText(saved / "DepthImg.raw");
-    ASSERT_EQ(depthImage.size(), 64u * 48u * 2u);
-    EXPECT_EQ(static_cast<unsigned char>(depthImage[0]) | static_cast<unsigned char>(depthImage[1]) << 8, 1000);
+    const std::filesystem::path saved = saveSnapshotHere();
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(firstDepth(saved), 1000);
     EXPECT_NE(readText(saved / "SnapshotInfo.json").find("\"frame_count\": \"16\""), std::string::npos);
 
     // "Exit Snapshot" leaves the pictures of a stopped device.

@@ -63,6 +63,20 @@ bool statusReads(XSession& x, Child& viewer, const std::string& text) {
     return seen && !ended;
 }
 
+// Once "Device Status" reads `status`, closes the main window as a window
+// manager does: the exit status, or -2 when the status never showed and
+// -3 when the window could not be closed.
+int closeWhenShowing(XSession& x, Child& viewer, const std::string& status) {
+    if (!statusReads(x, viewer, status)) {
+        return -2;
+    }
+    const unsigned long win = x.findWindow("HALDEN ToF Viewer");
+    if (win == 0 || !x.closeWindow(win)) {
+        return -3;
+    }
+    return viewer.wait(60s);
+}
+
 TEST(ViewerStartup, EmptyFontAndBadRecordingPathLeaveTheWindowAndTheSavedRecording) {
     XSession x(1700, 700);
     ASSERT_TRUE(x.ok());
@@ -78,11 +92,7 @@ TEST(ViewerStartup, EmptyFontAndBadRecordingPathLeaveTheWindowAndTheSavedRecordi
 
     auto viewer = startViewer(x, temp.path(), {"/nonexistent/dir"});
     // The playback device is open on the saved recording, stopped.
-    ASSERT_TRUE(statusReads(x, *viewer, "Stopped"));
-    const unsigned long win = x.findWindow("HALDEN ToF Viewer");
-    ASSERT_NE(win, 0u);
-    ASSERT_TRUE(x.closeWindow(win));
-    EXPECT_EQ(viewer->wait(60s), 0);
+    ASSERT_EQ(closeWhenShowing(x, *viewer, "Stopped"), 0);
     const std::vector<std::string> lines = unexpectedLines(readAll(temp / "stderr.txt"));
     ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
     EXPECT_TRUE(contains(lines[0], "] ipag.ttf is not used : empty")) << lines[0];
@@ -102,11 +112,7 @@ TEST(ViewerStartup, SelfLinkedFontStillOpensAndASaveThatFailsAtExitIsTold) {
     fs::create_symlink("gone/ViewerConfig.json", temp / "ViewerConfig.json");
 
     auto viewer = startViewer(x, temp.path(), {});
-    ASSERT_TRUE(statusReads(x, *viewer, "Closed"));
-    const unsigned long win = x.findWindow("HALDEN ToF Viewer");
-    ASSERT_NE(win, 0u);
-    ASSERT_TRUE(x.closeWindow(win));
-    EXPECT_EQ(viewer->wait(60s), 1);
+    ASSERT_EQ(closeWhenShowing(x, *viewer, "Closed"), 1);
     const std::vector<std::string> lines = unexpectedLines(readAll(temp / "stderr.txt"));
     ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
     EXPECT_TRUE(contains(lines[0], "] ipag.ttf is not used : cannot open ipag.ttf: Too many levels of symbolic links"))
