@@ -21,6 +21,8 @@ packages=(
     # the viewer in a virtual X server: Mesa's software OpenGL, input
     # events, screenshots
     xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
+    # a real TrueType font for the tests of the optional Japanese font
+    fonts-dejavu-core
 )
 
 export DEBIAN_FRONTEND=noninteractive

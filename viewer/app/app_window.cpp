@@ -2,6 +2,8 @@
 // what the program does around it.
 #include "app/viewer_app.h"
 
+#include "app/font_file.h"
+#include "app/recording_dir.h"
 #include "common/log.h"
 
 #include <GLFW/glfw3.h>
@@ -10,6 +12,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -48,12 +51,11 @@ bool ViewerApp::createWindow() {
     ImGui_ImplOpenGL3_Init("#version 130");
     glGenTextures(static_cast<GLsizei>(window.textures.size()), window.textures.data());
 
-    ImGuiIO& io = ImGui::GetIO();
-    io.Fonts->AddFontDefault();
-    if (std::filesystem::exists("ipag.ttf")) {
-        ImFontConfig config;
-        config.MergeMode = true;
-        io.Fonts->AddFontFromFileTTF("ipag.ttf", 9.0f, &config, io.Fonts->GetGlyphRangesJapanese());
+    // The default font, with the Japanese glyphs of "ipag.ttf" when the
+    // working directory holds a usable one.
+    const std::string fontProblem = buildViewerFonts(*ImGui::GetIO().Fonts);
+    if (!fontProblem.empty()) {
+        VIEWER_LOG("%s is not used : %s\n", kJapaneseFontFile, fontProblem.c_str());
     }
 
     rawWindow = makeRawWindow();
@@ -121,21 +123,33 @@ bool ViewerApp::mainLoopIteration() {
     return true;
 }
 
-void ViewerApp::run(const std::filesystem::path& recording, const std::function<bool()>& stopRequested) {
+int ViewerApp::run(const std::filesystem::path& recording, const std::function<bool()>& stopRequested) {
     applyConfig();
-    if (!recording.empty()) {
-        // The playback device loads it when it is opened.
+    // The playback pipeline is created on a recording given on the command
+    // line that can be one, so that opening it reads that recording; the
+    // saved directory stays in the settings until it plays.
+    const std::filesystem::path saved = paths.playback;
+    if (!recording.empty() && recordingDirProblem(recording).empty()) {
         paths.playback = recording;
     }
-    if (!init_device()) {
-        return;
+    const bool ready = init_device();
+    paths.playback = saved;
+    if (!ready) {
+        return kExitFailure;
     }
     glfwSetErrorCallback(ignoreGlfwError);
     if (glfwInit() == GLFW_TRUE) {
         window.running = createWindow();
     }
-    if (window.running && !recording.empty()) {
-        playRecording(recording);
+    if (!window.running) {
+        // Nothing was shown, so nothing the user did is to be kept: the
+        // settings are not written.
+        reportNoWindow();
+        glfwTerminate();
+        return kExitFailure;
+    }
+    if (!recording.empty()) {
+        openCommandLineRecording(recording);
     }
     while (window.running && !stopRequested() && mainLoopIteration()) {
     }
@@ -146,9 +160,22 @@ void ViewerApp::run(const std::filesystem::path& recording, const std::function<
     }
     destroyWindow();
     glfwTerminate();
-    if (!interrupted) {
-        saveConfig();
+    // The notice of a failed save can no longer be seen: the log and the
+    // exit status tell it.
+    if (!interrupted && !saveConfig()) {
+        return kExitFailure;
     }
+    return 0;
+}
+
+void ViewerApp::reportNoWindow() {
+    const char* reason = nullptr;
+    if (glfwGetError(&reason) == GLFW_NO_ERROR || reason == nullptr) {
+        reason = "no reason given";
+    }
+    const char* display = std::getenv("DISPLAY");
+    VIEWER_LOG("cannot open a window on display %s: %s\n",
+               display != nullptr && *display != '\0' ? display : "(DISPLAY is not set)", reason);
 }
 
 }  // namespace qor::viewer

@@ -7,6 +7,11 @@
 namespace qor::viewer {
 
 void ViewerApp::startCapture() {
+    // Streaming again gives the renderers new formats, which ends a
+    // snapshot still held from before the last stop.
+    if (status.snapshotMode) {
+        exitSnapshot();
+    }
     DevicePipeline* pl = currentPipeline();
     const Result r = pl != nullptr ? pl->startCapture() : InvalidState;
     if (r != Success) {
@@ -32,10 +37,12 @@ void ViewerApp::startCapture() {
     status.device = DeviceStatus::Streaming;
 }
 
-void ViewerApp::stopCapture() {
+SnapshotOnStop ViewerApp::stopCapture() {
     // The point-cloud renderer stays alive while its drawing stage stops.
     const auto pointCloud = render.all()[kDrawPcd];
     DevicePipeline* pl = currentPipeline();
+    // Stopping passes the frames still under way through every stage, so
+    // the renderers have all a snapshot will get when it returns.
     const Result r = pl != nullptr ? pl->stopCapture() : InvalidState;
     if (r != Success) {
         VIEWER_LOG("Failed to stop capture : %d\n", static_cast<int>(r));
@@ -44,13 +51,20 @@ void ViewerApp::stopCapture() {
     if (status.recording) {
         stopRecord();
     }
-    if (status.snapshotMode) {
+    // A finished snapshot and its pictures stay until they are saved or
+    // "Exit Snapshot" is pressed (its completion event may still be on its
+    // way); a collection the stop cuts short is discarded.
+    SnapshotOnStop snapshot = SnapshotOnStop::None;
+    if (status.snapshotMode && render.snapshotComplete() && currentMode() != nullptr) {
+        snapshot = SnapshotOnStop::Kept;
+        locks.saveSnapshot = false;
+    } else if (status.snapshotMode) {
+        snapshot = SnapshotOnStop::Discarded;
         exitSnapshot();
     }
-    if (rawWindow) {
-        rawWindow->clear();
+    if (snapshot != SnapshotOnStop::Kept) {
+        clearPictures();
     }
-    render.clearAll();
     view.pcdForceRedraw = true;
     if (device.playbackTarget()) {
         status.playing = false;
@@ -61,8 +75,26 @@ void ViewerApp::stopCapture() {
     }
     status.receiveRate = "-------";
     locks.snapshot = true;
-    locks.reload = window.panelHidden;
+    // The configuration buttons stay locked in snapshot mode.
+    locks.reload = window.panelHidden || status.snapshotMode;
     status.device = DeviceStatus::Stopped;
+    return snapshot;
+}
+
+void ViewerApp::clearPictures() {
+    if (rawWindow) {
+        rawWindow->clear();
+    }
+    render.clearAll();
+    view.pcdForceRedraw = true;
+}
+
+std::string ViewerApp::snapshotDiscardedText(SnapshotOnStop snapshot) const {
+    if (snapshot != SnapshotOnStop::Discarded) {
+        return {};
+    }
+    return "The snapshot of " + std::to_string(panel.snapshotFramesSent) +
+           " frames was not complete and is discarded.";
 }
 
 bool ViewerApp::updateCapture() {
@@ -105,24 +137,25 @@ bool ViewerApp::updateCapture() {
                 locks.saveSnapshot = false;
             }
         } else if (id == 0 && device.playbackTarget()) {
-            stopCapture();
+            const SnapshotOnStop snapshot = stopCapture();
             updatePlayInfo(true);
-            showNotice(NoticeKind::Attention, "Reached End of record file");
+            showNotice(NoticeKind::Attention, "Reached End of record file", snapshotDiscardedText(snapshot));
         }
         break;
     case NotAvailable:
         break;
     case Timeout:
         if (id == 0) {
-            stopCapture();
+            const SnapshotOnStop snapshot = stopCapture();
             status.device = DeviceStatus::StoppingTimeout;
-            showNotice(NoticeKind::Caution, "Time out receiving image");
+            showNotice(NoticeKind::Caution, "Time out receiving image", snapshotDiscardedText(snapshot));
         }
         break;
-    case Empty:
-        stopCapture();
-        showNotice(NoticeKind::Caution, "Receiving Buffer is empty");
+    case Empty: {
+        const SnapshotOnStop snapshot = stopCapture();
+        showNotice(NoticeKind::Caution, "Receiving Buffer is empty", snapshotDiscardedText(snapshot));
         break;
+    }
     default:
         if (id == ids[kRecordStage]) {
             setRecordStatus(RecordStatus::Stopped);

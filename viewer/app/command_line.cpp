@@ -61,7 +61,8 @@ std::string usageText(const char* program) {
            "\n"
            "Settings are kept in ViewerConfig.json in the working directory, window\n"
            "positions in imgui.ini; ipag.ttf there adds Japanese glyphs.\n"
-           "Exit status: 0 the window was closed, 1 ended by a signal, 2 wrong command line.\n";
+           "Exit status: 0 the window was closed, 1 ended by a signal, no window could be\n"
+           "opened (no display) or the settings could not be saved, 2 wrong command line.\n";
 }
 
 }  // namespace qor::viewer

@@ -1,6 +1,8 @@
 // The viewer's state to and from "ViewerConfig.json".
 #include "app/viewer_app.h"
 
+#include "common/log.h"
+#include "persist/file_io.h"
 #include "persist/viewer_config.h"
 
 #include <cmath>
@@ -8,10 +10,41 @@
 
 namespace qor::viewer {
 
+namespace {
+
+// "ViewerConfig.json" of the working directory by its full path, as the
+// user should find it in a notice or the log.
+std::filesystem::path configFile() {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(kViewerConfigFile, ec);
+    return ec ? std::filesystem::path(kViewerConfigFile) : full;
+}
+
+}  // namespace
+
+std::string ViewerApp::setRefusedConfigAside(const std::string& why) {
+    std::string detail = configFile().string() + ": " + why + "\n";
+    const MovedAside moved = moveAside(configFile());
+    paths.configHeld = moved.to.empty();
+    if (paths.configHeld) {
+        detail += "It could not be moved aside (" + moved.error + "); settings are not saved over it.";
+    } else {
+        detail += "It was moved to " + moved.to.string() + "; the defaults are used.";
+    }
+    VIEWER_LOG("%s\n", detail.c_str());
+    return detail;
+}
+
 void ViewerApp::applyConfig() {
     ViewerConfig c;
-    if (loadViewerConfig(ViewerConfig{}, c) != kConfigOk) {
-        showNotice(NoticeKind::Attention, "Viewer configuration is not exist");
+    std::string why;
+    if (loadViewerConfig(ViewerConfig{}, c, configFile(), &why) != kConfigOk) {
+        // A file that is there but unusable is the user's work: it is kept.
+        showNotice(NoticeKind::Attention, "Viewer configuration is not exist",
+                   why.empty() ? std::string() : setRefusedConfigAside(why));
+    }
+    if (why.empty()) {
+        paths.configHeld = false;
     }
     mode.configuredMode = c.camera_mode;
     paths.record = c.record_target;
@@ -82,11 +115,15 @@ bool ViewerApp::saveConfig() {
     c.fly_threshold = p.smoothing.flying_pixel.threshold;
     c.fly_fast_proc = p.smoothing.flying_pixel.fast_proc;
 
-    if (saveViewerConfig(c) != kConfigOk) {
-        showNotice(NoticeKind::Warning, "Failed to save Viewer configuration");
-        return false;
+    std::string why;
+    if (paths.configHeld) {
+        why = configFile().string() + " could not be read nor moved aside; it is left as it is";
+    } else if (saveViewerConfig(c, configFile(), &why) == kConfigOk) {
+        return true;
     }
-    return true;
+    VIEWER_LOG("Failed to save Viewer configuration : %s\n", why.c_str());
+    showNotice(NoticeKind::Warning, "Failed to save Viewer configuration", why);
+    return false;
 }
 
 }  // namespace qor::viewer

@@ -2,6 +2,7 @@
 // settings to its stages, and closing it again.
 #include "app/viewer_app.h"
 
+#include "app/recording_dir.h"
 #include "common/log.h"
 
 #include <smoothing/smoothing_thread.h>
@@ -165,7 +166,8 @@ bool ViewerApp::playRecording(const std::filesystem::path& dir) {
     if (!getDeviceProperty(CMD_PLAY_TARGET, &loaded) || loaded != dir) {
         if (!setDeviceProperty(CMD_PLAY_TARGET, &dir)) {
             VIEWER_LOG("Not exist record files in %s\n", dir.c_str());
-            showNotice(NoticeKind::Caution, "Not exist record files");
+            showNotice(NoticeKind::Caution, "Not exist record files",
+                       dir.string() + ": the playback device cannot read it");
             return false;
         }
         readDeviceInfo();
@@ -173,6 +175,21 @@ bool ViewerApp::playRecording(const std::filesystem::path& dir) {
     paths.playback = dir;
     startCapture();
     return status.playing;
+}
+
+bool ViewerApp::openCommandLineRecording(const std::filesystem::path& dir) {
+    const std::string problem = recordingDirProblem(dir);
+    if (problem.empty()) {
+        return playRecording(dir);
+    }
+    VIEWER_LOG("Not exist record files in %s : %s\n", dir.c_str(), problem.c_str());
+    // The playback device opens on the saved recording, so that the user can
+    // pick another one with its "Directory" button.
+    if (!device.opened && !device.playbackDevices.empty()) {
+        selectTarget(static_cast<std::uint16_t>(device.targetNames.size() - 1));
+    }
+    showNotice(NoticeKind::Caution, "Not exist record files", dir.string() + ": " + problem);
+    return false;
 }
 
 }  // namespace qor::viewer

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
         emulated.emplace();
     }
     auto app = std::make_unique<ViewerApp>();
-    app->run(cl.recording, [] { return stopSignal() != 0; });
+    const int status = app->run(cl.recording, [] { return stopSignal() != 0; });
     // Destroying the application shuts both pipelines down.
     app.reset();
-    return stopSignal() != 0 ? 1 : 0;
+    return stopSignal() != 0 ? 1 : status;
 }

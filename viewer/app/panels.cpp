@@ -150,6 +150,9 @@ void ViewerApp::drawNotice() {
     ImGui::OpenPopup(notice.title.c_str());
     if (ImGui::BeginPopupModal(notice.title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::TextUnformatted(notice.message.c_str());
+        if (!notice.detail.empty()) {
+            ImGui::TextUnformatted(notice.detail.c_str());
+        }
         if (styledButton("Close", ImVec2(window.layout.px(130), 0))) {
             ImGui::CloseCurrentPopup();
             notice.open = false;

@@ -31,6 +31,11 @@ void RendererSet::clearAll() {
     }
 }
 
+bool RendererSet::snapshotComplete() const {
+    // The plane renderers take every snapshot frame together.
+    return renderers[kDrawDepth]->snapshotComplete();
+}
+
 void RendererSet::setScale(std::uint16_t scale) {
     for (const auto& r : renderers) {
         r->setScale(scale);

@@ -36,6 +36,8 @@ public:
     // The six plane formats into renderers 0-5.
     void setFormats(const ImageFormats& formats);
     void clearAll();
+    // A snapshot was begun and the renderers have all its frames.
+    bool snapshotComplete() const;
     // 1 (Default size) or 2 (Double size), for every renderer.
     void setScale(std::uint16_t scale);
     // Depth colours over `range` (mm) and the colour bar over `barRange`.

@@ -96,8 +96,9 @@ bool ViewerApp::setDeviceProperty(std::uint16_t id, const void* value) {
     return true;
 }
 
-void ViewerApp::showNotice(NoticeKind kind, std::string_view text) {
-    notice = makeNotice(kind, text, window.layout.scale, window.layout.mainWidth, window.layout.mainHeight);
+void ViewerApp::showNotice(NoticeKind kind, std::string_view text, std::string_view detail) {
+    notice =
+        makeNotice(kind, text, window.layout.scale, window.layout.mainWidth, window.layout.mainHeight, detail);
 }
 
 void ViewerApp::setRecordStatus(RecordStatus recordStatus) {
@@ -122,6 +123,11 @@ void ViewerApp::stopRecord() {
 
 void ViewerApp::exitSnapshot() {
     notifyStage(kDrawStage, DrawThread::EndSnapshot{});
+    // A snapshot held after streaming stopped leaves stopped pictures, as
+    // stopping would have.
+    if (status.device == DeviceStatus::Stopped || status.device == DeviceStatus::StoppingTimeout) {
+        clearPictures();
+    }
     status.snapshotMode = false;
     locks.exitSnapshot = true;
     locks.saveSnapshot = true;

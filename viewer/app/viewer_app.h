@@ -37,6 +37,14 @@ struct DeviceControlLayout;
 using PipelineFactory =
     std::function<std::unique_ptr<DevicePipeline>(CameraType type, const void* param, Result& result)>;
 
+// What stopping the capture did to snapshot mode: a finished snapshot is
+// kept with its pictures until it is saved or left; a collection cut short
+// is discarded.
+enum class SnapshotOnStop { None, Kept, Discarded };
+
+// Exit status of a run that could not open its window or save its settings.
+inline constexpr int kExitFailure = 1;
+
 // The factory of the program: PlFwPipeline over the SDK.
 PipelineFactory sdkPipelineFactory();
 
@@ -49,9 +57,12 @@ public:
 
     // --- start-up and shutdown ---------------------------------------------
     // Loads "ViewerConfig.json" of the working directory into the state; a
-    // failed load shows "Viewer configuration is not exist".
+    // failed load shows "Viewer configuration is not exist". A file that is
+    // there but refused (not JSON, another version, unreadable) is moved
+    // aside first, and the notice says why and where it went.
     void applyConfig();
-    // Writes the state to "ViewerConfig.json"; false (and a notice) on failure.
+    // Writes the state to "ViewerConfig.json"; false, logged with the path
+    // and the reason, and a notice on failure.
     bool saveConfig();
     // Creates both pipelines with their four stages and lists the devices.
     bool init_device();
@@ -71,10 +82,17 @@ public:
     // playing it (the program's command line). False, with a notice, when
     // it cannot.
     bool playRecording(const std::filesystem::path& dir);
+    // The recording given on the command line: played when `dir` can be one.
+    // Otherwise it is refused with a notice naming it and why, the saved
+    // playback directory stays, and the playback device is opened so that
+    // the user can pick another. False when it does not play.
+    bool openCommandLineRecording(const std::filesystem::path& dir);
 
     // --- capture and events --------------------------------------------------
+    // Leaves a snapshot still held from before the last stop first.
     void startCapture();
-    void stopCapture();
+    // Stops streaming. A finished snapshot is kept (see SnapshotOnStop).
+    SnapshotOnStop stopCapture();
     // Takes at most one event of the current pipeline; true when it was a frame.
     bool updateCapture();
     void updatePlayInfo(bool withTime);
@@ -111,14 +129,20 @@ public:
     const StageIds& currentIds() const;
 
     // --- notices ---------------------------------------------------------------
-    void showNotice(NoticeKind kind, std::string_view text);
+    // `detail` (optional) goes under the specified text: the path and the
+    // reason a case needs.
+    void showNotice(NoticeKind kind, std::string_view text, std::string_view detail = {});
 
     // --- the window (see app_window.cpp, panels.cpp) -------------------------
     // Runs the program: configuration, pipelines, window, main loop,
     // shutdown. `recording` (may be empty) is played at start. Returns when
-    // the window closes or `stopRequested` answers true.
-    void run(const std::filesystem::path& recording, const std::function<bool()>& stopRequested);
+    // the window closes or `stopRequested` answers true: 0, or
+    // kExitFailure when no window could be opened (nothing is saved then)
+    // or the settings could not be saved at the end (both logged).
+    int run(const std::filesystem::path& recording, const std::function<bool()>& stopRequested);
     bool createWindow();
+    // Logs why no window could be opened: the display and GLFW's reason.
+    void reportNoWindow();
     void destroyWindow();
     // One iteration of the main loop; false when the window should close.
     bool mainLoopIteration();
@@ -230,11 +254,19 @@ public:
     PanelState panel;
 
 private:
+    // Moves the refused configuration file aside (see applyConfig); the
+    // notice's detail: the file, `why`, and where it went.
+    std::string setRefusedConfigAside(const std::string& why);
     bool addStages(DevicePipeline& pipeline, StageIds& ids);
     void readStageLocks();
     void readModeList();
     void pushStageSettings();
     void rebuildColorBar();
+    // Stopped pictures: the renderers and the RAW window cleared, the
+    // point-cloud view drawn empty.
+    void clearPictures();
+    // The notice line for a snapshot that a stop discarded (empty otherwise).
+    std::string snapshotDiscardedText(SnapshotOnStop snapshot) const;
     // The RAW window over DisplayRaw (needs GLFW).
     std::unique_ptr<RawWindowPort> makeRawWindow();
     void makeMainContextCurrent();

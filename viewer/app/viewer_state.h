@@ -173,6 +173,9 @@ struct PathState {
     std::uint8_t recordPacking = 60;  // seconds per recording file
     std::filesystem::path playback;
     std::filesystem::path snapshot;
+    // The configuration file was refused at load and could not be moved
+    // aside: saving would overwrite the user's file, so it is not saved.
+    bool configHeld = false;
 };
 
 }  // namespace qor::viewer

@@ -4,6 +4,7 @@
 #include "common/log.h"
 
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 
 namespace qor::viewer {
@@ -188,6 +189,17 @@ bool FileBrowser::canConfirm() const {
 }
 
 void FileBrowser::confirm() {
+    // A path typed into the path field but not entered with Return is what
+    // the user means: it is entered first, and a path that is no directory
+    // keeps the window open with the reason shown.
+    if (std::string_view(pathField.data()) != current.string()) {
+        if (!goTo(pathField.data())) {
+            return;
+        }
+        if (browserKind == BrowserKind::File) {
+            return;  // the user picks a file in the typed directory
+        }
+    }
     if (!canConfirm()) {
         return;
     }

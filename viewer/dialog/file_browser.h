@@ -94,7 +94,10 @@ public:
     // browser, with a highlighted file in a file browser.
     bool canConfirm() const;
     // Chooses the highlighted entry (or, in a directory browser, the current
-    // directory) and closes the window.
+    // directory) and closes the window. A path typed into the path field
+    // and not entered is entered first (goTo): a directory browser then
+    // chooses it, a file browser lists it; when it is no directory the
+    // window stays open with error() telling why.
     void confirm();
 
     // Draws the window while it is open; call once per Dear ImGui frame.

@@ -49,20 +49,27 @@ void putArray(JsonTree& tree, const std::string& key, const std::array<T, N>& va
     tree.add_child(key, array);
 }
 
-// Reads and parses `file`. False when it cannot be read, is not JSON or
-// nests deeper than any file of the viewer (checked before parsing, so
+// What reading a JSON file came to.
+enum class JsonRead {
+    Ok,       // the tree holds the file
+    Missing,  // there is no such file
+    Refused,  // it could not be read, is not JSON or nests too deeply
+};
+
+// Reads and parses `file`. Refused, with `why` telling the reason ("not
+// valid JSON: line 3: expected value"), when it cannot be read, is not JSON
+// or nests deeper than any file of the viewer (checked before parsing, so
 // that a hostile file cannot exhaust the stack). Logs nothing.
-bool readJsonFile(const std::filesystem::path& file, JsonTree& tree);
+JsonRead readJsonFile(const std::filesystem::path& file, JsonTree& tree, std::string& why);
 
 // Writes `tree` pretty-printed to `file`, a new file or one nobody needs to
 // survive a failed write. False on any failure. Logs nothing.
 bool writeJsonFile(const std::filesystem::path& file, const JsonTree& tree);
 
-// Writes `tree` pretty-printed in place of `file`. The text goes to a new
-// temporary file in the same directory, is flushed to disk and then renamed
-// over `file`, so a failure at any step leaves an existing `file` as it was
-// (and keeps its permissions). False on any failure (the temporary file is
-// removed). Logs nothing.
-bool replaceJsonFile(const std::filesystem::path& file, const JsonTree& tree);
+// Writes `tree` pretty-printed in place of `file` with replaceFileText
+// (file_io.h): links are followed, a failure leaves the old file as it
+// was, a folder that takes no new files gets the file rewritten in place.
+// Empty on success, otherwise why it failed. Logs nothing.
+std::string replaceJsonFile(const std::filesystem::path& file, const JsonTree& tree);
 
 }  // namespace qor::viewer

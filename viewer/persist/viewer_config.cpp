@@ -3,10 +3,10 @@
 
 #include "persist/json_file.h"
 
-#include <cmath>
 #include <exception>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace qor::viewer {
 
@@ -16,6 +16,10 @@ namespace {
 constexpr std::uint8_t kMajor = 1;
 constexpr std::uint8_t kMinor = 1;
 constexpr std::uint16_t kRevision = 0;
+
+// Spreads of the bilateral filter that the post-filter stage takes.
+constexpr double kSigmaMin = 0.01;
+constexpr double kSigmaMax = 1e6;
 
 // Value of `key` when it exists and converts (Boost.PropertyTree's stream
 // conversion: decimal integers, bools as true/false or 1/0).
@@ -42,9 +46,12 @@ T real(const JsonTree& tree, const char* key, double lo, double hi, T fallback) 
     return v && *v >= lo && *v <= hi ? static_cast<T>(*v) : fallback;
 }
 
-double finite(const JsonTree& tree, const char* key, double fallback) {
-    const auto v = value<double>(tree, key);
-    return v && std::isfinite(*v) ? *v : fallback;
+// A kernel size of the post-filter stage: 3 or 5 samples, else `fallback`.
+// The stage refuses any other size together with every other parameter
+// sent with it.
+std::uint8_t kernel(const JsonTree& tree, const char* key, std::uint8_t fallback) {
+    const auto v = value<long long>(tree, key);
+    return v && (*v == 3 || *v == 5) ? static_cast<std::uint8_t>(*v) : fallback;
 }
 
 bool flag(const JsonTree& tree, const char* key, bool fallback) {
@@ -96,16 +103,16 @@ void readSettings(const JsonTree& t, const ViewerConfig& d, ViewerConfig& out) {
     out.rotation = triple(t, "PostProcess.PointCloud.rotation", -180.0, 180.0, d.rotation);
 
     out.median_enable = flag(t, "Smoothing.Median.enable", d.median_enable);
-    out.median_ksize = integer(t, "Smoothing.Median.ksize", 0, 255, d.median_ksize);
+    out.median_ksize = kernel(t, "Smoothing.Median.ksize", d.median_ksize);
 
     out.bil_enable = flag(t, "Smoothing.Bilateral.enable", d.bil_enable);
-    out.bil_ksize = integer(t, "Smoothing.Bilateral.ksize", 0, 255, d.bil_ksize);
-    out.bil_sigma_depth = finite(t, "Smoothing.Bilateral.sigma_depth", d.bil_sigma_depth);
-    out.bil_sigma_ir = finite(t, "Smoothing.Bilateral.sigma_ir", d.bil_sigma_ir);
-    out.bil_sigma_space = finite(t, "Smoothing.Bilateral.sigma_space", d.bil_sigma_space);
+    out.bil_ksize = kernel(t, "Smoothing.Bilateral.ksize", d.bil_ksize);
+    out.bil_sigma_depth = real(t, "Smoothing.Bilateral.sigma_depth", kSigmaMin, kSigmaMax, d.bil_sigma_depth);
+    out.bil_sigma_ir = real(t, "Smoothing.Bilateral.sigma_ir", kSigmaMin, kSigmaMax, d.bil_sigma_ir);
+    out.bil_sigma_space = real(t, "Smoothing.Bilateral.sigma_space", kSigmaMin, kSigmaMax, d.bil_sigma_space);
 
     out.fly_enable = flag(t, "Smoothing.FlyingPixel.enable", d.fly_enable);
-    out.fly_ksize = integer(t, "Smoothing.FlyingPixel.ksize", 0, 255, d.fly_ksize);
+    out.fly_ksize = kernel(t, "Smoothing.FlyingPixel.ksize", d.fly_ksize);
     out.fly_log_eval = flag(t, "Smoothing.FlyingPixel.log_eval", d.fly_log_eval);
     out.fly_threshold = integer(t, "Smoothing.FlyingPixel.threshold", 0, 65535, d.fly_threshold);
     out.fly_fast_proc = flag(t, "Smoothing.FlyingPixel.fast_proc", d.fly_fast_proc);
@@ -152,32 +159,50 @@ JsonTree buildTree(const ViewerConfig& c) {
 
 }  // namespace
 
-int loadViewerConfig(const ViewerConfig& defaults, ViewerConfig& out, const std::filesystem::path& file) {
+int loadViewerConfig(const ViewerConfig& defaults, ViewerConfig& out, const std::filesystem::path& file,
+                     std::string* why) {
     out = defaults;
+    std::string reason;
     JsonTree tree;
-    if (!readJsonFile(file, tree)) {
+    const JsonRead read = readJsonFile(file, tree, reason);
+    if (read != JsonRead::Ok) {
+        if (why != nullptr) {
+            *why = read == JsonRead::Refused ? std::move(reason) : std::string();
+        }
         return kConfigDefaults;
     }
-    ViewerConfig read = defaults;
-    read.version_major = integer(tree, "Version.major", 0, 255, std::uint8_t{0});
-    read.version_minor = integer(tree, "Version.minor", 0, 255, std::uint8_t{0});
-    read.version_revision = integer(tree, "Version.revision", 0, 65535, std::uint16_t{0});
+    ViewerConfig c = defaults;
+    c.version_major = integer(tree, "Version.major", 0, 255, std::uint8_t{0});
+    c.version_minor = integer(tree, "Version.minor", 0, 255, std::uint8_t{0});
+    c.version_revision = integer(tree, "Version.revision", 0, 65535, std::uint16_t{0});
     // Read unless major, minor and revision all differ from 1.1.0: a file
     // without "Version" (0.0.0) or of version 1.5.3 is read, 2.0.3 is not.
-    if (read.version_major != kMajor && read.version_minor != kMinor && read.version_revision != kRevision) {
+    if (c.version_major != kMajor && c.version_minor != kMinor && c.version_revision != kRevision) {
+        if (why != nullptr) {
+            *why = "version " + std::to_string(c.version_major) + "." + std::to_string(c.version_minor) + "." +
+                   std::to_string(c.version_revision) + " is not one this viewer reads (1.1.0)";
+        }
         return kConfigDefaults;
     }
-    readSettings(tree, defaults, read);
-    out = read;
+    readSettings(tree, defaults, c);
+    out = c;
+    if (why != nullptr) {
+        why->clear();
+    }
     return kConfigOk;
 }
 
-int saveViewerConfig(const ViewerConfig& in, const std::filesystem::path& file) {
+int saveViewerConfig(const ViewerConfig& in, const std::filesystem::path& file, std::string* why) {
+    std::string error;
     try {
-        return replaceJsonFile(file, buildTree(in)) ? kConfigOk : kConfigNotSaved;
-    } catch (const std::exception&) {
-        return kConfigNotSaved;
+        error = replaceJsonFile(file, buildTree(in));
+    } catch (const std::exception& e) {
+        error = e.what();
     }
+    if (why != nullptr) {
+        *why = error;
+    }
+    return error.empty() ? kConfigOk : kConfigNotSaved;
 }
 
 }  // namespace qor::viewer

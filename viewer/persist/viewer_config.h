@@ -32,17 +32,17 @@ struct ViewerConfig {
 
     // Post-filters of the Smoothing stage.
     bool median_enable = false;
-    std::uint8_t median_ksize = 3;        // kernel size, pixels
+    std::uint8_t median_ksize = 3;        // kernel size, pixels: 3 or 5
     bool fly_enable = true;
-    std::uint8_t fly_ksize = 3;
+    std::uint8_t fly_ksize = 3;           // 3 or 5
     bool fly_log_eval = true;
     std::uint16_t fly_threshold = 130;
     bool fly_fast_proc = true;
     bool bil_enable = false;
-    std::uint8_t bil_ksize = 3;
-    double bil_sigma_depth = 500.0;       // finite
-    double bil_sigma_ir = 100.0;          // finite
-    double bil_sigma_space = 1.0;         // finite
+    std::uint8_t bil_ksize = 3;           // 3 or 5
+    double bil_sigma_depth = 500.0;       // mm, 0.01-1e6
+    double bil_sigma_ir = 100.0;          // raw IR units, 0.01-1e6
+    double bil_sigma_space = 1.0;         // pixels, 0.01-1e6
 
     bool distortion = true;               // distortion correction on
     std::uint8_t pcd_coord = 0;           // 0 camera coordinates, 1 world coordinates
@@ -61,15 +61,21 @@ inline constexpr int kConfigDefaults = 7;    // the file was not usable: out hol
 inline constexpr int kConfigNotSaved = 12;   // the file could not be written
 
 // Reads `file`. 0: the file was read (values that were missing or invalid
-// hold those of `defaults`); 7: the file is missing, not JSON, nested too
-// deeply or of another major version, and `out` equals `defaults`. Logs
-// nothing: the result is all the caller learns.
+// hold those of `defaults`; kernel sizes other than 3 and 5 and spreads
+// outside 0.01-1e6, which the post-filter stage refuses, count as invalid);
+// 7: the file is missing, unreadable, not JSON, nested too deeply or of
+// another major version, and `out` equals `defaults`. `why` (when given)
+// tells why a file that is there was refused, and stays empty for a file
+// that is missing or read. Logs nothing.
 int loadViewerConfig(const ViewerConfig& defaults, ViewerConfig& out,
-                     const std::filesystem::path& file = kViewerConfigFile);
+                     const std::filesystem::path& file = kViewerConfigFile, std::string* why = nullptr);
 
-// Writes `in` to `file` as version 1.1.0. The new content goes to a
-// temporary file beside `file` that then replaces it, so a save that fails
-// leaves the old file as it was. 0 when written, 12 otherwise. Logs nothing.
-int saveViewerConfig(const ViewerConfig& in, const std::filesystem::path& file = kViewerConfigFile);
+// Writes `in` to `file` as version 1.1.0 (see replaceJsonFile: a link is
+// followed to its file, a failed save leaves the old file as it was, a
+// folder that takes no new files gets the file rewritten in place). 0 when
+// written, 12 otherwise, with `why` (when given) naming the step, the path
+// and the system's reason. Logs nothing.
+int saveViewerConfig(const ViewerConfig& in, const std::filesystem::path& file = kViewerConfigFile,
+                     std::string* why = nullptr);
 
 }  // namespace qor::viewer

@@ -29,6 +29,13 @@ void DrawDepth::beginSnapshot(std::uint8_t frames) {
     DrawImage::beginSnapshot(frames);
 }
 
+void DrawDepth::endSnapshot() {
+    std::lock_guard lock(mtx);
+    std::fill(validCount.begin(), validCount.end(), 0);
+    std::fill(zeroCount.begin(), zeroCount.end(), 0);
+    DrawImage::endSnapshot();
+}
+
 LockedTable DrawDepth::lockTable() {
     return colors ? colors->lockEntries() : LockedTable{};
 }

@@ -19,6 +19,8 @@ public:
     // Also forgets the sample counts and ends a snapshot.
     void clear() override;
     void beginSnapshot(std::uint8_t frames) override;
+    // Also forgets the sample counts of a collection cut short.
+    void endSnapshot() override;
 
 protected:
     LockedTable lockTable() override;

@@ -72,10 +72,18 @@ void DrawImage::beginSnapshot(std::uint8_t frames) {
 void DrawImage::endSnapshot() {
     std::lock_guard lock(mtx);
     frameCounter = 0;
+    // A collection cut short leaves partial sums: the running average
+    // starts again from nothing.
+    std::fill(sum.begin(), sum.end(), 0);
     snapFrames.clear();
     snapFrames.shrink_to_fit();
     stdImage.clear();
     stdImage.shrink_to_fit();
+}
+
+bool DrawImage::snapshotComplete() const {
+    std::lock_guard lock(mtx);
+    return !snapFrames.empty() && frameCounter >= snapLength;
 }
 
 void DrawImage::draw(const ImageData& plane) {

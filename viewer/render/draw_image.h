@@ -40,8 +40,11 @@ public:
     virtual void clear();
     // Starts collecting `frames` frames (1-255) into a mean and deviation.
     virtual void beginSnapshot(std::uint8_t frames);
-    // Leaves snapshot collection and frees what it held.
+    // Leaves snapshot collection and frees what it held; the running
+    // average starts again.
     virtual void endSnapshot();
+    // A snapshot was begun and has all its frames.
+    bool snapshotComplete() const;
 
     // Takes one frame's plane: picture and running average.
     void draw(const ImageData& plane);

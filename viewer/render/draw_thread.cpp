@@ -78,6 +78,11 @@ Result DrawThread::recvImage(FrameData& frame) {
 }
 
 void DrawThread::recvReset() {
+    // A snapshot outlives the stop of streaming (a finished one waits to be
+    // saved); the application clears the renderers when it leaves it.
+    if (snapshot.load()) {
+        return;
+    }
     for (const auto& r : renderers) {
         if (r) {
             r->clear();

@@ -52,6 +52,7 @@ protected:
     Result recvChgProp(const CameraProperty& prop) override;
     Result recvChgFmt(const ImageFormats& formats) override;
     Result recvImage(FrameData& frame) override;
+    // Clears the renderers, except while a snapshot is collected or held.
     void recvReset() override;
     Result recvUserEvent(unsigned char code, void* payload) override;
 

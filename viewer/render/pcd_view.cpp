@@ -91,7 +91,11 @@ void drawPcdView(ImDrawList* drawList, const PcdViewState& state) {
 void showPcdView(DrawPcd& pcd, PcdViewState& state, float x, float y, float width, float height, bool force) {
     const ImGuiIO& io = ImGui::GetIO();
     PcdMouse mouse;
-    mouse.inside = io.MousePos.x >= x && io.MousePos.x < x + width && io.MousePos.y >= y && io.MousePos.y < y + height;
+    // Only a view the mouse reaches unobstructed is steered: not through an
+    // open dialog or notice over it, nor by a drag that began on another
+    // window's control.
+    mouse.inside = io.MousePos.x >= x && io.MousePos.x < x + width && io.MousePos.y >= y &&
+                   io.MousePos.y < y + height && ImGui::IsWindowHovered();
     mouse.leftDown = io.MouseDown[ImGuiMouseButton_Left];
     mouse.rightDown = io.MouseDown[ImGuiMouseButton_Right];
     mouse.middleReleased = ImGui::IsMouseReleased(ImGuiMouseButton_Middle);

@@ -21,7 +21,8 @@ namespace qor {
 
 // The mouse in one frame, as the view needs it.
 struct PcdMouse {
-    bool inside = false;          // the mouse lies in [position, position + size)
+    bool inside = false;          // the mouse lies in [position, position + size), over the
+                                  // view's own window (no dialog or popup in between)
     bool leftDown = false;
     bool rightDown = false;
     bool middleReleased = false;  // anywhere, inside or not
@@ -75,7 +76,8 @@ void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bo
 void drawPcdView(ImDrawList* drawList, const PcdViewState& state);
 
 // The whole content for the current ImGui window: the view covers
-// [position, position + size) in screen pixels.
+// [position, position + size) in screen pixels; the mouse steers it only
+// while it hovers that window unobstructed.
 void showPcdView(DrawPcd& pcd, PcdViewState& state, float x, float y, float width, float height, bool force);
 
 }  // namespace qor

@@ -4,6 +4,8 @@
 #include "app_fixture.h"
 #include "log_capture.h"
 
+#include "../persist/temp_dir.h"
+
 #include <smoothing/smoothing_thread.h>
 #include <sorrel/lens_conv_thread.h>
 #include <sorrel/record_thread.h>
@@ -350,10 +352,54 @@ TEST_F(AppTest, RecordingThatIsNotOneShowsTheNoticeAndStaysUsable) {
     EXPECT_NE(log.text().find("] Not exist record files in /nowhere/Rec_x\n"), std::string::npos);
     EXPECT_EQ(app->notice.title, "Caution");
     EXPECT_EQ(app->notice.message, "Not exist record files");
+    EXPECT_EQ(app->notice.detail, "/nowhere/Rec_x: the playback device cannot read it");
     EXPECT_EQ(playback->count("startCapture"), 0);
     // Still usable: close and open the camera.
     app->closeDevice();
     openCamera();
+}
+
+TEST_F(AppTest, CommandLinePathThatCannotBeARecordingIsRefusedAndTheSavedOneStays) {
+    TempDir temp;
+    test::writeText(temp / "file", "x");
+    std::filesystem::create_directory(temp / "empty");
+    std::filesystem::create_directory(temp / "Rec_1");
+    test::writeText(temp / "Rec_1" / "RecInfo.json", "{}");
+    struct Case {
+        std::filesystem::path dir;
+        const char* problem;  // empty: it plays
+    };
+    const Case cases[] = {{temp / "missing" / "dir", "does not exist"},
+                          {temp / "file", "not a directory"},
+                          {temp / "empty", "no RecInfo.json"},
+                          {temp / "Rec_1", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        start();
+        app->paths.playback = "/recordings/saved";
+        LogCapture log;
+        const bool plays = app->openCommandLineRecording(c.dir);
+        if (*c.problem == '\0') {
+            EXPECT_TRUE(plays);
+            EXPECT_EQ(app->paths.playback, c.dir);
+            EXPECT_EQ(app->status.device, DeviceStatus::Streaming);
+            continue;
+        }
+        EXPECT_FALSE(plays);
+        EXPECT_EQ(app->notice.title, "Caution");
+        EXPECT_EQ(app->notice.message, "Not exist record files");
+        EXPECT_EQ(app->notice.detail, c.dir.string() + ": " + c.problem);
+        const std::string logged = log.text();
+        EXPECT_NE(logged.find("] Not exist record files in " + c.dir.string() + " : " + c.problem),
+                  std::string::npos)
+            << logged;
+        EXPECT_EQ(app->paths.playback, "/recordings/saved");
+        // Open on the playback target, stopped, for the user to pick another.
+        EXPECT_TRUE(app->device.opened);
+        EXPECT_EQ(app->device.target, kPlaybackTarget);
+        EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
+        EXPECT_EQ(playback->count("startCapture"), 0);
+    }
 }
 
 TEST_F(AppTest, RecordingOnTheCommandLinePlays) {

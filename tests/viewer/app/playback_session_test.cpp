@@ -11,6 +11,7 @@
 #include "render/draw_image.h"
 
 #include <gtest/gtest.h>
+#include <smoothing/smoothing_thread.h>
 
 #include <chrono>
 #include <functional>
@@ -49,6 +50,42 @@ protected:
         app->paths.playback = recording;
         ASSERT_TRUE(app->init_device());
         ASSERT_FALSE(app->device.playbackDevices.empty());
+    }
+
+    // A 64 x 48 recording of `frames` flat frames at 60 frames per second,
+    // written into folder `name` of the test's directory.
+    std::filesystem::path recordingOf(std::uint32_t frames, const char* name) {
+        FlatRecording content;
+        content.frames = frames;
+        content.fps = 6000;
+        content.width = 64;
+        content.height = 48;
+        std::filesystem::create_directory(temp / name);
+        std::filesystem::path rec;
+        EXPECT_EQ(writeFlatRecording(content, temp / name, rec), Success);
+        return rec;
+    }
+
+    // Saves the snapshot under "snapshots" of the test's directory (with
+    // room to spare); the snapshot's folder, empty when it failed.
+    std::filesystem::path saveSnapshotHere() {
+        std::filesystem::create_directory(temp / "snapshots");
+        app->paths.snapshot = temp / "snapshots";
+        app->panel.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
+            available = std::uint64_t{1} << 40;
+            return Success;
+        };
+        if (app->saveSnapshot() != 0) {
+            return {};
+        }
+        return std::filesystem::directory_iterator(temp / "snapshots")->path();
+    }
+
+    // The first depth sample of a saved snapshot's DepthImg.raw (64 x 48).
+    static int firstDepth(const std::filesystem::path& snapshot) {
+        const std::string image = readText(snapshot / "DepthImg.raw");
+        EXPECT_EQ(image.size(), 64u * 48u * 2u);
+        return image.size() < 2 ? -1 : static_cast<unsigned char>(image[0]) | static_cast<unsigned char>(image[1]) << 8;
     }
 
     bool openPlayback() {
@@ -130,17 +167,9 @@ TEST_F(PlaybackSession, DirectoryThatIsNoRecordingLeavesTheViewerUsable) {
 }
 
 TEST_F(PlaybackSession, SnapshotOf128FramesBecomesSavableWhenTheDrawingStageHasThem) {
-    // Long enough that the snapshot completes well before the end (which
-    // would leave snapshot mode): 600 frames at 60 frames per second.
-    FlatRecording content;
-    content.frames = 600;
-    content.fps = 6000;
-    content.width = 64;
-    content.height = 48;
-    std::filesystem::create_directory(temp / "long");
-    std::filesystem::path longer;
-    ASSERT_EQ(writeFlatRecording(content, temp / "long", longer), Success);
-    ASSERT_TRUE(app->playRecording(longer));
+    // Long enough that the snapshot completes well before the end: 600
+    // frames at 60 frames per second.
+    ASSERT_TRUE(app->playRecording(recordingOf(600, "long")));
     ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
     ASSERT_FALSE(app->locks.snapshot);
 
@@ -161,22 +190,86 @@ TEST_F(PlaybackSession, SnapshotOf128FramesBecomesSavableWhenTheDrawingStageHasT
         EXPECT_EQ(depth.deviation()[0], 0);
     }
 
-    std::filesystem::create_directory(temp / "snapshots");
-    app->paths.snapshot = temp / "snapshots";
-    app->panel.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
-        available = std::uint64_t{1} << 40;
-        return Success;
-    };
-    ASSERT_EQ(app->saveSnapshot(), 0);
+    const std::filesystem::path saved = saveSnapshotHere();
+    ASSERT_FALSE(saved.empty());
     EXPECT_EQ(app->notice.message, "Saving snapshot is finished");
-    const auto saved = std::filesystem::directory_iterator(temp / "snapshots")->path();
-    const std::string depthImage = readText(saved / "DepthImg.raw");
-    ASSERT_EQ(depthImage.size(), 64u * 48u * 2u);
-    EXPECT_EQ(static_cast<unsigned char>(depthImage[0]) | static_cast<unsigned char>(depthImage[1]) << 8, 1000);
+    EXPECT_EQ(firstDepth(saved), 1000);
     EXPECT_TRUE(std::filesystem::exists(saved / "IrStd.raw"));
     EXPECT_NE(readText(saved / "SnapshotInfo.json").find("\"frame_count\": \"128\""), std::string::npos);
     app->closeDevice();
     EXPECT_FALSE(app->status.snapshotMode);
+}
+
+TEST_F(PlaybackSession, FinishedSnapshotOutlivesTheEndOfTheRecordingUntilItIsLeft) {
+    // 120 frames at 60 frames per second: a snapshot of 16 completes well
+    // before the end.
+    ASSERT_TRUE(app->playRecording(recordingOf(120, "end")));
+    ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
+    app->panel.snapshotFrameIndex = 1;  // "16"
+    app->takeSnapshot();
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->notice.open; }));
+    EXPECT_EQ(app->notice.message, "Reached End of record file");
+    EXPECT_EQ(app->notice.detail, "");
+    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
+    ASSERT_TRUE(app->status.snapshotMode);
+    EXPECT_FALSE(app->locks.saveSnapshot);
+    EXPECT_FALSE(app->locks.exitSnapshot);
+    EXPECT_TRUE(app->locks.save && app->locks.reload) << "the configuration stays locked in snapshot mode";
+    EXPECT_EQ(depthSample(0), 1000) << "the mean is still shown";
+
+    const std::filesystem::path saved = saveSnapshotHere();
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(firstDepth(saved), 1000);
+    EXPECT_NE(readText(saved / "SnapshotInfo.json").find("\"frame_count\": \"16\""), std::string::npos);
+
+    // "Exit Snapshot" leaves the pictures of a stopped device.
+    app->exitSnapshot();
+    EXPECT_FALSE(app->status.snapshotMode);
+    EXPECT_EQ(depthSample(0), 0);
+    EXPECT_FALSE(app->locks.reload);
+    app->closeDevice();
+}
+
+TEST_F(PlaybackSession, SnapshotTheEndCutsShortIsDiscardedWithANotice) {
+    ASSERT_TRUE(app->playRecording(recording));  // 24 frames
+    app->panel.snapshotFrameIndex = 4;            // "128"
+    app->takeSnapshot();
+    ASSERT_TRUE(app->status.snapshotMode);
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->notice.open; }));
+    EXPECT_EQ(app->notice.message, "Reached End of record file");
+    EXPECT_EQ(app->notice.detail, "The snapshot of 128 frames was not complete and is discarded.");
+    EXPECT_FALSE(app->status.snapshotMode);
+    EXPECT_TRUE(app->locks.saveSnapshot);
+    EXPECT_EQ(depthSample(0), 0);
+    app->closeDevice();
+}
+
+TEST_F(PlaybackSession, FilterSettingsTheStageWouldRefuseAreNotLoaded) {
+    // Kernel size 4 and spreads of 0 in the file: the post-filter stage
+    // refuses a parameter set holding any of them (and then every later
+    // edit made with it).
+    const std::filesystem::path previousDir = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    writeText(temp / "ViewerConfig.json", R"({"Smoothing": {"Median": {"ksize": "4"},
+        "Bilateral": {"ksize": "4", "sigma_depth": "0", "sigma_ir": "0", "sigma_space": "0"},
+        "FlyingPixel": {"ksize": "4"}}})");
+    app->applyConfig();
+    std::filesystem::current_path(previousDir);
+    const SmoothingParams& p = app->processing.smoothing;
+    EXPECT_EQ(p.median.ksize, 3);
+    EXPECT_EQ(p.bilateral.ksize, 3);
+    EXPECT_EQ(p.flying_pixel.ksize, 3);
+    EXPECT_EQ(p.bilateral.sigma_depth, 500.0);
+    EXPECT_EQ(p.bilateral.sigma_ir, 100.0);
+    EXPECT_EQ(p.bilateral.sigma_space, 1.0);
+
+    qor::test::LogCapture log;
+    ASSERT_TRUE(openPlayback());  // pushes the settings to the stage
+    app->setFilterKsize(PostFilter::Median, 5);
+    EXPECT_EQ(app->notifyStage(kSmoothingStage, SmoothingThread::kSetParams, &app->processing.smoothing), Success);
+    const std::string logged = log.text();
+    EXPECT_EQ(logged.find("Invalid parameter"), std::string::npos) << logged;
+    app->closeDevice();
 }
 
 }  // namespace

@@ -74,6 +74,26 @@ protected:
                       list->Pos.y + s.WindowPadding.y + step * static_cast<float>(i) + ImGui::GetFontSize() / 2);
     }
 
+    // Clicks into the path field, selects its whole text and types `text`
+    // over it (without Return).
+    void typePath(const std::string& text) {
+        ImGuiWindow* w = window();
+        const ImGuiStyle& s = ImGui::GetStyle();
+        // The path field fills the first line after the "Parent" button.
+        const float titleBar = ImGui::GetFontSize() + s.FramePadding.y * 2;
+        click(ImVec2(w->Pos.x + w->Size.x - 50.0f,
+                     w->Pos.y + titleBar + s.WindowPadding.y + ImGui::GetFrameHeight() / 2));
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = true;
+        io.KeysDown[io.KeyMap[ImGuiKey_A]] = true;
+        frame();
+        io.KeysDown[io.KeyMap[ImGuiKey_A]] = false;
+        io.KeyCtrl = false;
+        frame();
+        io.AddInputCharactersUTF8(text.c_str());
+        frame();
+    }
+
     // Middle of the first button of the footer line ("Select" / "Open").
     ImVec2 footerButton() {
         ImGuiWindow* w = window();
@@ -125,26 +145,50 @@ TEST_F(HeadlessBrowser, DoubleClickEntersAndSelectChoosesTheHighlightedDirectory
 TEST_F(HeadlessBrowser, TypedPathIsEnteredWithReturn) {
     browser.open();
     frame();
-    ImGuiWindow* w = window();
-    const ImGuiStyle& s = ImGui::GetStyle();
-    // The path field fills the first line after the "Parent" button.
-    const float titleBar = ImGui::GetFontSize() + s.FramePadding.y * 2;
-    click(ImVec2(w->Pos.x + w->Size.x - 50.0f, w->Pos.y + titleBar + s.WindowPadding.y + ImGui::GetFrameHeight() / 2));
+    typePath((dir / "snap").string());
     ImGuiIO& io = ImGui::GetIO();
-    // Select the whole text and type over it.
-    io.KeyCtrl = true;
-    io.KeysDown[io.KeyMap[ImGuiKey_A]] = true;
-    frame();
-    io.KeysDown[io.KeyMap[ImGuiKey_A]] = false;
-    io.KeyCtrl = false;
-    frame();
-    io.AddInputCharactersUTF8((dir / "snap").c_str());
-    frame();
     io.KeysDown[io.KeyMap[ImGuiKey_Enter]] = true;
     frame();
     io.KeysDown[io.KeyMap[ImGuiKey_Enter]] = false;
     frame();
     EXPECT_EQ(browser.currentDirectory(), dir / "snap");
+}
+
+TEST_F(HeadlessBrowser, TypedPathCountsWhenSelectIsPressedWithoutReturn) {
+    struct Case {
+        std::string typed;
+        fs::path chosen;    // empty: nothing chosen, the browser stays open
+        const char* error;  // what the browser says then
+    };
+    const Case cases[] = {
+        {"snap", dir / "snap", ""},                            // relative to the listed folder
+        {(dir / "rec" / "Rec_1").string(), dir / "rec" / "Rec_1", ""},
+        {"notes.txt", {}, "Not a directory : notes.txt"},
+        {"missing", {}, "Not a directory : missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        browser.setCurrentDirectory(dir.path());
+        browser.open();
+        frame();
+        typePath(c.typed);
+        click(footerButton());
+        if (c.chosen.empty()) {
+            EXPECT_FALSE(browser.hasSelection());
+            EXPECT_TRUE(browser.isOpen());
+            EXPECT_EQ(browser.error(), c.error);
+            EXPECT_EQ(browser.currentDirectory(), dir.path()) << "still listing the folder";
+            browser.close();
+            frame();
+        } else {
+            ASSERT_TRUE(browser.hasSelection());
+            EXPECT_EQ(browser.selected(), fs::path()) << "the typed directory itself";
+            EXPECT_EQ(browser.currentDirectory(), c.chosen);
+            EXPECT_FALSE(browser.isOpen());
+            browser.clearSelection();
+        }
+        frame();
+    }
 }
 
 }  // namespace

@@ -9,10 +9,15 @@ namespace qor::viewer::test {
 
 std::unique_ptr<Child> startViewer(XSession& x, const std::filesystem::path& cwd,
                                    const std::vector<std::string>& args) {
+    return startViewerOn("DISPLAY=" + x.name(), cwd, args);
+}
+
+std::unique_ptr<Child> startViewerOn(const std::string& display, const std::filesystem::path& cwd,
+                                     const std::vector<std::string>& args) {
     std::vector<std::string> argv{VIEWER_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     // Mesa and the X libraries keep allocations until exit by design.
-    std::vector<std::string> env{"DISPLAY=" + x.name(), "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
+    std::vector<std::string> env{display, "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
     if (std::string(VIEWER_PRELOAD).size() > 0) {
         env.push_back("LD_PRELOAD=" VIEWER_PRELOAD);
     }

@@ -31,6 +31,10 @@ inline constexpr PixelRect kImageWindow1{956, 0, 1612, 516};
 // `args`; its standard error goes to cwd/"stderr.txt".
 std::unique_ptr<Child> startViewer(XSession& x, const std::filesystem::path& cwd,
                                    const std::vector<std::string>& args);
+// The same with `display` as the environment change of DISPLAY
+// ("DISPLAY=:5", or "DISPLAY" for none), without an X session.
+std::unique_ptr<Child> startViewerOn(const std::string& display, const std::filesystem::path& cwd,
+                                     const std::vector<std::string>& args);
 
 std::string readAll(const std::filesystem::path& file);
 // Report lines other than those a machine without a camera always produces.

@@ -289,7 +289,11 @@ Child::Child(const std::vector<std::string>& argv, const std::filesystem::path& 
         ::dup2(err, STDERR_FILENO);
         for (const auto& e : env) {
             const auto eq = e.find('=');
-            ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            if (eq == std::string::npos) {
+                ::unsetenv(e.c_str());
+            } else {
+                ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
         }
         std::vector<std::string> args = argv;
         auto c = cArgs(args);

@@ -85,8 +85,9 @@ private:
     void* display = nullptr;  // Display*
 };
 
-// A child process with its own working directory, environment additions
-// and standard error going to a file.
+// A child process with its own working directory, environment changes
+// ("NAME=value" sets NAME, a bare "NAME" removes it) and standard error
+// going to a file.
 class Child {
 public:
     Child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,

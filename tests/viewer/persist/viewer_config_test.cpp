@@ -1,12 +1,20 @@
-// ViewerConfig: loading files of every shape, saving, and the round trip.
+// ViewerConfig: loading files of every shape (and why one is refused),
+// saving (through links, into a read-only folder, and why it failed), the
+// round trip, and setting a refused file aside.
 #include "persist/viewer_config.h"
 
+#include "persist/file_io.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 #include <functional>
@@ -103,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ViewerConfig& c) { c.version_major = c.version_minor = 1; }},
         LoadCase{"Boundaries",
                  file(kV110, R"("Camera": {"mode": "255", "Record": {"packing": "1"}},
-                     "Smoothing": {"FlyingPixel": {"threshold": "65535"}, "Bilateral": {"sigma_space": "-2.5"}},
+                     "Smoothing": {"FlyingPixel": {"threshold": "65535"},
+                                   "Bilateral": {"sigma_space": "0.01", "sigma_depth": "1e6"}},
                      "ViewSettings": {"Gain": "50", "Gamma": "0.1"})"),
                  0,
                  [](ViewerConfig& c) {
@@ -111,9 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                      c.camera_mode = 255;
                      c.record_packing = 1;
                      c.fly_threshold = 65535;
-                     c.bil_sigma_space = -2.5;
+                     c.bil_sigma_space = 0.01;
+                     c.bil_sigma_depth = 1e6;
                      c.gain = 50.0f;
                      c.gamma = 0.1f;
+                 }},
+        // What the post-filter stage refuses (and with it every parameter sent
+        // together) is not taken: kernel sizes other than 3 and 5, spreads
+        // outside 0.01-1e6.
+        LoadCase{"KernelsAndSpreadsThePostFilterStageRefuses",
+                 file(kV110, R"("Smoothing": {"Median": {"ksize": "4"}, "FlyingPixel": {"ksize": "0"},
+                     "Bilateral": {"ksize": "5", "sigma_depth": "0", "sigma_ir": "1e7", "sigma_space": "-2.5"}})"),
+                 0,
+                 [](ViewerConfig& c) {
+                     c.version_major = c.version_minor = 1;
+                     c.bil_ksize = 5;
                  }},
         LoadCase{"NotNumbers",
                  file(kV110, R"("Camera": {"mode": "4x", "Record": {"packing": ""}},
@@ -148,6 +169,65 @@ INSTANTIATE_TEST_SUITE_P(
                      c.play_target = "C:\\data\\rec";
                  }}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+// A file that is there but refused says why; a missing one says nothing.
+struct RefusedCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* reason;  // part of the reason
+};
+
+class RefusedTable : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedTable, SaysWhy) {
+    TempDir dir;
+    const std::filesystem::path config = dir / "ViewerConfig.json";
+    GetParam().make(config);
+    ViewerConfig out;
+    std::string why = "stale";
+    EXPECT_EQ(loadViewerConfig(ViewerConfig{}, out, config, &why), 7);
+    EXPECT_EQ(out, ViewerConfig{});
+    if (*GetParam().reason == '\0') {
+        EXPECT_EQ(why, "");
+    } else {
+        EXPECT_NE(why.find(GetParam().reason), std::string::npos) << why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedTable,
+    ::testing::Values(
+        RefusedCase{"StrayComma",
+                    [](const auto& f) { writeText(f, "{\n\"Version\": {\"major\": \"1\",}\n}\n"); },
+                    "not valid JSON: line 2: "},
+        RefusedCase{"NewerVersion",
+                    [](const auto& f) { writeText(f, file(R"({"major": "2", "minor": "2", "revision": "1"})", "")); },
+                    "version 2.2.1 is not one this viewer reads (1.1.0)"},
+        RefusedCase{"NestedTooDeep", [](const auto& f) { writeText(f, deeplyNested()); }, "nested too deeply"},
+        RefusedCase{"Directory", [](const auto& f) { std::filesystem::create_directory(f); }, "not a regular file"},
+        RefusedCase{"SelfLink", [](const auto& f) { std::filesystem::create_symlink(f.filename(), f); },
+                    "Too many levels of symbolic links (errno 40)"},
+        RefusedCase{"Missing", [](const auto&) {}, ""}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST(MoveAside, FollowsLinksAndNeverReplacesAnEarlierFile) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    writeText(dir / "target.json", "first");
+    fs::create_symlink("target.json", dir / "ViewerConfig.json");
+    MovedAside moved = moveAside(dir / "ViewerConfig.json");
+    EXPECT_EQ(moved.error, "");
+    EXPECT_EQ(moved.to, dir / "target.json.bad");
+    EXPECT_TRUE(fs::is_symlink(dir / "ViewerConfig.json"));
+    writeText(dir / "target.json", "second");
+    moved = moveAside(dir / "ViewerConfig.json");
+    EXPECT_EQ(moved.to, dir / "target.json.bad.1");
+    EXPECT_EQ(readText(dir / "target.json.bad"), "first");
+    EXPECT_EQ(readText(dir / "target.json.bad.1"), "second");
+    moved = moveAside(dir / "ViewerConfig.json");
+    EXPECT_TRUE(moved.to.empty());
+    EXPECT_NE(moved.error.find("No such file or directory (errno 2)"), std::string::npos) << moved.error;
+}
 
 TEST(ViewerConfigLoad, MissingFileGivesTheDefaults) {
     TempDir dir;
@@ -200,7 +280,7 @@ ViewerConfig everyFieldChanged() {
     c.bil_ksize = 5;
     c.bil_sigma_depth = 123.456789012345;
     c.bil_sigma_ir = 0.1;
-    c.bil_sigma_space = 1e-7;
+    c.bil_sigma_space = 0.0123456789;
     c.distortion = false;
     c.pcd_coord = 1;
     c.offset = {-32768, 100, 32767};
@@ -271,16 +351,102 @@ TEST(ViewerConfigSave, FailureGives12AndLeavesTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(ViewerConfigSave, UnwritableDirectoryGives12AndLeavesTheOldFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind the superuser";
+// Runs `body` in a child process for which `dir` (a TempDir) takes no new
+// files: the folder gets mode 0555 and, as root, whom permissions do not
+// bind, the child takes the identity of "nobody". The child's exit status:
+// body's result, or 90-93 when the folder cannot be made read-only for it.
+int inReadOnlyFolder(const std::filesystem::path& dir, const std::function<int()>& body) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                                 ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+            ::_exit(90);
+        }
+        // The folder must really refuse a new file, or the test shows nothing.
+        const fs::path probe = dir / "probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+            ::_exit(91);
+        }
+        ::_exit(errno == EACCES ? body() : 92);
     }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 93;
+}
+
+TEST(ViewerConfigSave, ReadOnlyFolderGetsTheFileRewrittenInPlace) {
     TempDir dir;
     const std::filesystem::path target = dir / "ViewerConfig.json";
     writeText(target, "{}");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_EQ(saveViewerConfig(ViewerConfig{}, target), 12);
+    std::filesystem::permissions(target, std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
+                                             ~std::filesystem::perms::group_exec &
+                                             ~std::filesystem::perms::others_exec);
+    ViewerConfig in;
+    in.jump_time = 42;
+    EXPECT_EQ(inReadOnlyFolder(dir.path(), [&] { return saveViewerConfig(in, target); }), 0);
+    ViewerConfig out;
+    ASSERT_EQ(loadViewerConfig(ViewerConfig{}, out, target), 0);
+    EXPECT_EQ(out.jump_time, 42);
+
+    // A file that is not writable either: 12, the reason, the old content.
+    writeText(target, "{}");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    EXPECT_EQ(inReadOnlyFolder(dir.path(),
+                               [&] {
+                                   std::string why;
+                                   const int r = saveViewerConfig(in, target, &why);
+                                   return r == 12 && why.find(target.string() + " for writing: Permission denied "
+                                                                                "(errno 13)") != std::string::npos
+                                              ? 0
+                                              : 1;
+                               }),
+              0);
     EXPECT_EQ(readText(target), "{}");
+}
+
+TEST(ViewerConfigSave, FollowsLinksToTheFileTheyName) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    // A chain: an absolute link to a relative one to the file.
+    fs::create_symlink("real/settings.json", dir / "ViewerConfig.json");
+    fs::create_symlink(dir / "ViewerConfig.json", dir / "outer.json");
+    ViewerConfig in;
+    in.jump_time = 7;
+    ASSERT_EQ(saveViewerConfig(in, dir / "outer.json"), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "outer.json"));
+    EXPECT_TRUE(fs::is_symlink(dir / "ViewerConfig.json"));
+    ViewerConfig out;
+    ASSERT_EQ(loadViewerConfig(ViewerConfig{}, out, dir / "real" / "settings.json"), 0);
+    EXPECT_EQ(out.jump_time, 7);
+    // Saving again replaces the file the links name, nothing else.
+    in.jump_time = 8;
+    ASSERT_EQ(saveViewerConfig(in, dir / "ViewerConfig.json"), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "ViewerConfig.json"));
+    ASSERT_EQ(loadViewerConfig(ViewerConfig{}, out, dir / "outer.json"), 0);
+    EXPECT_EQ(out.jump_time, 8);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), {}), 1);
+}
+
+TEST(ViewerConfigSave, FailureSaysWhichPathAndWhy) {
+    TempDir dir;
+    std::string why;
+    EXPECT_EQ(saveViewerConfig(ViewerConfig{}, dir / "missing" / "ViewerConfig.json", &why), 12);
+    EXPECT_NE(why.find((dir / "missing" / "ViewerConfig.json").string() + ": No such file or directory (errno 2)"),
+              std::string::npos)
+        << why;
+    // A link that loops cannot be followed.
+    std::filesystem::create_symlink("ViewerConfig.json", dir / "ViewerConfig.json");
+    EXPECT_EQ(saveViewerConfig(ViewerConfig{}, dir / "ViewerConfig.json", &why), 12);
+    EXPECT_NE(why.find("(errno 40)"), std::string::npos) << why;
 }
 
 TEST(ViewerConfigSave, ReplacingKeepsThePermissionsOfTheOldFile) {

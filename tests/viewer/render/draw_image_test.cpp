@@ -200,6 +200,35 @@ TEST(DrawImage, DepthClearEndsTheSnapshot) {
     EXPECT_FALSE(depth.addSnapshotFrame(plane({1000}))) << "no snapshot to complete";
 }
 
+TEST(DrawImage, SnapshotEndedPartWayLeavesTheRunningAverageAlone) {
+    // A snapshot of 128 frames ended after 60 (exit, or the stream stopped):
+    // the next half second of live frames averages to their own value.
+    Tables t;
+    struct Case {
+        const char* name;
+        std::shared_ptr<DrawImage> renderer;
+        std::uint16_t snapshotValue;
+        std::uint16_t liveValue;
+    };
+    const Case cases[] = {{"IR", std::make_shared<DrawGray>(t.greys), 2000, 2000},
+                          {"depth", std::make_shared<DrawDepth>(t.colors), 1000, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawImage& r = *c.renderer;
+        r.setImageFormat(planeFormat(1, 1));
+        r.setAverageFrames(3000);  // 15 frames
+        r.beginSnapshot(128);
+        for (int k = 0; k < 60; ++k) {
+            ASSERT_FALSE(r.addSnapshotFrame(plane({c.snapshotValue})));
+        }
+        r.endSnapshot();
+        for (int k = 0; k < 15; ++k) {
+            r.draw(plane({c.liveValue}));
+        }
+        EXPECT_EQ(r.valueAt(0, 0), c.liveValue);
+    }
+}
+
 TEST(DrawImage, SnapshotTakesTheFormatOfItsFirstFrame) {
     Tables t;
     DrawGray ir(t.greys);

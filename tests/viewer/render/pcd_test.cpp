@@ -1,11 +1,12 @@
 // The point-cloud view: thinning and colouring, the orthographic camera
 // against values worked out by hand, auxiliary lines, projection caching,
-// and the mouse rules.
+// the mouse rules, and which mouse reaches the view in a Dear ImGui frame.
 #include "render/draw_pcd.h"
 #include "render/pcd_view.h"
 #include "render_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <cmath>
 
@@ -380,6 +381,72 @@ TEST_F(PcdTest, PreparedViewFollowsTheMouse) {
     state.linesEnabled = false;
     preparePcdView(pcd, state, still, false);
     EXPECT_TRUE(state.lines.empty());
+}
+
+TEST_F(PcdTest, OnlyAnUnobstructedHoverSteersTheView) {
+    // The view in its image window at (100, 50), 600 x 400; a modal dialog
+    // (the directory browser, a notice) over part of it at (200, 100).
+    struct Gesture {
+        const char* name;
+        int button;  // -1: a wheel notch towards the user
+    };
+    for (const Gesture g : {Gesture{"left drag", ImGuiMouseButton_Left}, Gesture{"right drag", ImGuiMouseButton_Right},
+                            Gesture{"wheel", -1}}) {
+        for (const bool dialog : {true, false}) {
+            SCOPED_TRACE(std::string(g.name) + (dialog ? " under a dialog" : " on the view"));
+            ImGuiContext* context = ImGui::CreateContext();
+            ImGuiIO& io = ImGui::GetIO();
+            io.DisplaySize = ImVec2(1612.0f, 600.0f);
+            io.DeltaTime = 1.0f / 60.0f;
+            io.IniFilename = nullptr;
+            unsigned char* pixels = nullptr;
+            int w = 0;
+            int h = 0;
+            io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+            PcdViewState state;
+            const auto frame = [&] {
+                ImGui::NewFrame();
+                ImGui::SetNextWindowPos(ImVec2(100.0f, 50.0f));
+                ImGui::SetNextWindowSize(ImVec2(600.0f, 400.0f));
+                ImGui::Begin("Point Cloud", nullptr,
+                             ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse);
+                showPcdView(pcd, state, 100.0f, 50.0f, 600.0f, 400.0f, false);
+                ImGui::End();
+                if (dialog) {
+                    ImGui::OpenPopup("Directory browser##Default");
+                    ImGui::SetNextWindowPos(ImVec2(200.0f, 100.0f));
+                    ImGui::SetNextWindowSize(ImVec2(300.0f, 200.0f));
+                    if (ImGui::BeginPopupModal("Directory browser##Default")) {
+                        ImGui::EndPopup();
+                    }
+                }
+                ImGui::Render();
+            };
+            cam.setViewType(kViewTop);
+            const Vec3 eye = cam.eye();
+            const Vec3 target = cam.target();
+            const float zoom = cam.zoom();
+            io.MousePos = ImVec2(300.0f, 200.0f);  // over the view, and over the dialog when open
+            frame();
+            frame();
+            if (g.button < 0) {
+                io.MouseWheel = -1.0f;
+                frame();
+                io.MouseWheel = 0.0f;
+            } else {
+                io.MouseDown[g.button] = true;
+                frame();
+                io.MousePos = ImVec2(340.0f, 220.0f);
+                frame();
+                frame();
+                io.MouseDown[g.button] = false;
+            }
+            frame();
+            const bool moved = cam.eye() != eye || cam.target() != target || cam.zoom() != zoom;
+            EXPECT_EQ(moved, !dialog);
+            ImGui::DestroyContext(context);
+        }
+    }
 }
 
 }  // namespace
