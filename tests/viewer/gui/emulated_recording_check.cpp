@@ -22,6 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace qor::test {
 namespace {
@@ -30,6 +33,13 @@ std::filesystem::path recording;
 std::uint8_t mode = 0;
 std::uint32_t expectedFrames = 0;
 std::uint32_t lightTimes = 0;
+
+// A fingerprint of a plane's samples: equal planes give equal values, and
+// two different planes of a recording share one only by a 64-bit collision.
+std::size_t fingerprint(const std::vector<std::uint16_t>& samples) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(samples[0])));
+}
 
 TEST(EmulatedRecording, PlaysBackTheFramesTheCameraStreamed) {
     // The camera as it streamed: in that mode, with those light times (the
@@ -44,21 +54,35 @@ TEST(EmulatedRecording, PlaysBackTheFramesTheCameraStreamed) {
     const emu::Emulator camera(config);
     ASSERT_EQ(camera.streamConfig().mode.id, mode) << "the emulated camera has no mode " << int{mode};
 
+    // While playing, only a fingerprint of each frame is kept: the ground
+    // truth costs milliseconds a frame, and a reader slower than the
+    // recording's rate would run the pipeline's frame pool dry (under a
+    // sanitizer on a loaded machine it did). The frames are compared with
+    // their ground truth once the playback has ended.
+    struct Played {
+        std::uint32_t number;
+        std::uint32_t light;
+        std::size_t depth, ir;  // fingerprints of the planes' bytes
+    };
+    std::vector<Played> frames;
+    frames.reserve(expectedFrames);
+    const std::uint32_t played = playAll(recording, [&](const FrameData& frame) {
+        frames.push_back({frame.img[Depth].info.number, frame.img[Depth].info.light_cnt,
+                          fingerprint(frame.img[Depth].data), fingerprint(frame.img[Ir].data)});
+    });
+
     // Counted rather than asserted per frame, so a wholesale difference
     // reports once, naming the first frame.
-    std::uint32_t mismatched = 0, firstMismatch = 0, previous = 0, outOfOrder = 0, otherLight = 0;
-    bool first = true;
-    const std::uint32_t played = playAll(recording, [&](const FrameData& frame) {
-        const std::uint32_t number = frame.img[Depth].info.number;
-        const emu::GroundTruth truth = camera.truth(number);
-        if (frame.img[Depth].data != truth.planes[Depth] || frame.img[Ir].data != truth.planes[Ir]) {
-            firstMismatch = mismatched++ == 0 ? number : firstMismatch;
+    std::uint32_t mismatched = 0, firstMismatch = 0, outOfOrder = 0, otherLight = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Played& f = frames[i];
+        const emu::GroundTruth truth = camera.truth(f.number);
+        if (f.depth != fingerprint(truth.planes[Depth]) || f.ir != fingerprint(truth.planes[Ir])) {
+            firstMismatch = mismatched++ == 0 ? f.number : firstMismatch;
         }
-        outOfOrder += first || number > previous ? 0 : 1;
-        otherLight += frame.img[Depth].info.light_cnt == lightTimes ? 0 : 1;
-        previous = number;
-        first = false;
-    });
+        outOfOrder += i == 0 || f.number > frames[i - 1].number ? 0 : 1;
+        otherLight += f.light == lightTimes ? 0 : 1;
+    }
     EXPECT_EQ(played, expectedFrames);
     EXPECT_EQ(mismatched, 0u) << "frames differ from what the camera streamed, the first is " << firstMismatch;
     EXPECT_EQ(outOfOrder, 0u) << "frame numbers go back";
