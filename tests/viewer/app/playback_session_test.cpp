@@ -266,7 +266,7 @@ TEST_F(PlaybackSession, FilterSettingsTheStageWouldRefuseAreNotLoaded) {
     qor::test::LogCapture log;
     ASSERT_TRUE(openPlayback());  // pushes the settings to the stage
     app->setFilterKsize(PostFilter::Median, 5);
-    EXPECT_EQ(app->notifyStage(kSmoothingStage, SmoothingThread::kSetParams, &app->processing.smoothing), Success);
+    EXPECT_EQ(app->notifyStage(kSmoothingStage, SmoothingThread::SetParams{app->processing.smoothing}), Success);
     const std::string logged = log.text();
     EXPECT_EQ(logged.find("Invalid parameter"), std::string::npos) << logged;
     app->closeDevice();
