@@ -89,7 +89,7 @@ TEST(BilateralFilter, IrEdgeKeepsFlatDepthApart) {
 TEST(BilateralFilter, FastEqualsPlainOnLargeImages) {
     const Image ir = test::randomImage(640, 29, 77, 0, 4000, 0);
     // Without AVX2 the fast form is the plain one; check the AVX2 form.
-    const test::Avx2Scope scope(true);
+    const test::SimdScope scope(Simd::Avx2);
     for (int invalid : {0, 20}) {
         const Image in = test::randomImage(640, 29, 41 + invalid, 300, 9000, invalid);
         for (const BilateralParams& p : {params(3, 500, 100, 1), params(5, 500, 100, 1), params(5, 3, 0.5, 7)}) {
