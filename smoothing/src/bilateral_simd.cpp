@@ -133,6 +133,35 @@ template <class I>
     return a < 0 ? -a : a;
 }
 
+// |a| by clearing the sign bit (one instruction; -0.0 becomes 0.0).
+template <class F, class I>
+[[gnu::always_inline]] inline F absF(F a) {
+    return reinterpret_cast<F>(reinterpret_cast<I>(a) & 0x7FFFFFFF);
+}
+
+// The weights W_o between the samples at a[x] and b[x] (b = a + o) for x
+// in from .. last + n - 1, into dst[x]. |difference| is an exact integer in
+// float (its sign bit cleared); beyond a table: its last entry, 0. Whole
+// vectors, then one more ending at the last column (it may overlap the one
+// before: the same values are written again).
+template <bool Ir, class F, class L, class I = typename Vec<F>::Int>
+inline void weightRow(const float* a, const float* b, const std::int32_t* ai, const std::int32_t* bi, int from,
+                      int last, F space, const L& depthTable, const L& irTable, I lastD, I lastI, float* dst) {
+    constexpr int n = Vec<F>::kLanes;
+    const auto at = [&](int x) __attribute__((always_inline)) {
+        const F diff = load<F>(b + x) - load<F>(a + x);
+        F weight = space * lookup(depthTable, minI(__builtin_convertvector(absF<F, I>(diff), I), lastD));
+        if constexpr (Ir) {
+            weight = weight * lookup(irTable, minI(absI(load<I>(bi + x) - load<I>(ai + x)), lastI));
+        }
+        store(dst + x, weight);
+    };
+    for (int x = from; x < last; x += n) {
+        at(x);
+    }
+    at(last);
+}
+
 }  // namespace
 
 template <int R, class F>
@@ -158,14 +187,29 @@ template <int R, class F>
     // tail that those extra lanes may read; their results are never stored.
     const int chunks = (w + n - 1) / n;
     const std::size_t tail = static_cast<std::size_t>(n + 2 * r);
-    pd.assign(static_cast<std::size_t>(pw) * rows + tail, kExcluded);
-    pi.assign(ir ? pd.size() : 0, 0);
+    // Only what the copy below does not write is filled: rows off the
+    // plane, the r columns on either side, the tail.
+    pd.resize(static_cast<std::size_t>(pw) * rows + tail);
+    pi.resize(ir ? pd.size() : 0);
+    const auto fill = [&](std::size_t from, std::size_t count) {
+        std::fill_n(pd.begin() + static_cast<std::ptrdiff_t>(from), count, kExcluded);
+        if (ir) {
+            std::fill_n(pi.begin() + static_cast<std::ptrdiff_t>(from), count, 0);
+        }
+    };
+    fill(pd.size() - tail, tail);
     for (int i = 0; i < rows; ++i) {
         const int y = out.y0 - r + i;
-        if (y < 0 || y >= depth.height) continue;
+        const std::size_t rowStart = static_cast<std::size_t>(i) * pw;
+        if (y < 0 || y >= depth.height) {
+            fill(rowStart, static_cast<std::size_t>(pw));
+            continue;
+        }
+        fill(rowStart, r);
+        fill(rowStart + r + w, r);
         const std::uint16_t* src = depth.data + static_cast<long>(y) * w;
-        float* drow = pd.data() + static_cast<std::size_t>(i) * pw + r;
-        std::int32_t* irow = ir ? pi.data() + static_cast<std::size_t>(i) * pw + r : nullptr;
+        float* drow = pd.data() + rowStart + r;
+        std::int32_t* irow = ir ? pi.data() + rowStart + r : nullptr;
         const std::uint16_t* isrc = ir ? ir + static_cast<long>(y) * w : nullptr;
         for (int x = 0;; x = std::min(x + n, w - n)) {
             const Int v = __builtin_convertvector(load<Sample>(src + x), Int);
@@ -197,7 +241,9 @@ template <int R, class F>
     const int nHalf = static_cast<int>(lower.size());
     // W_o rows for the last r + 1 padded rows: ring[(row % (r + 1)) * nHalf + o].
     thread_local std::vector<float> ring;
-    ring.assign(static_cast<std::size_t>(r + 1) * nHalf * pw + tail, 0.0f);
+    // Not cleared: every weight a plane column reads is written first (the
+    // lanes past the plane's width may read older ones; they are dropped).
+    ring.resize(static_cast<std::size_t>(r + 1) * nHalf * pw + tail);
     thread_local std::vector<float> sums;
     sums.resize(static_cast<std::size_t>(2 * chunks * n));
     float* const sumNum = sums.data();
@@ -227,18 +273,10 @@ template <int R, class F>
             const std::int32_t* bi = ir ? pi.data() + static_cast<std::size_t>(pr + off.dy) * pw + off.dx : nullptr;
             float* dst = weights(pr, o);
             const Float space = Float{} + off.space;
-            for (int x = from;; x = std::min(x + n, last)) {
-                // |difference| is an exact integer in float; beyond the table: its last entry, 0.
-                Float diff = load<Float>(b + x) - load<Float>(a + x);
-                diff = diff < 0 ? -diff : diff;
-                const Int idx = minI(__builtin_convertvector(diff, Int), lastD);
-                Float weight = space * lookup(depthTable, idx);
-                if (ir) {
-                    const Int iIdx = minI(absI(load<Int>(bi + x) - load<Int>(ai + x)), lastI);
-                    weight = weight * lookup(irTable, iIdx);
-                }
-                store(dst + x, weight);
-                if (x == last) break;
+            if (ir) {
+                weightRow<true, F>(a, b, ai, bi, from, last, space, depthTable, irTable, lastD, lastI, dst);
+            } else {
+                weightRow<false, F>(a, b, ai, bi, from, last, space, depthTable, irTable, lastD, lastI, dst);
             }
         }
         if (pr < r) {
@@ -299,14 +337,17 @@ template <int R, class F>
     }
 }
 
+// flatten: the look-ups and gathers, which carry their own instruction set,
+// are inlined into the kernel (a call per look-up would pass the vectors
+// through memory).
 template <int R>
-__attribute__((target("avx2"))) void BilateralFilter::applyAvx2(const Plane& depth, const std::uint16_t* ir,
+__attribute__((target("avx2"), flatten)) void BilateralFilter::applyAvx2(const Plane& depth, const std::uint16_t* ir,
                                                                 const RowBand& out) const {
     applyVec<R, F32x8>(depth, ir, out);
 }
 
 template <int R>
-__attribute__((target("avx512f,avx512bw"))) void BilateralFilter::applyAvx512(const Plane& depth,
+__attribute__((target("avx512f,avx512bw"), flatten)) void BilateralFilter::applyAvx512(const Plane& depth,
                                                                               const std::uint16_t* ir,
                                                                               const RowBand& out) const {
     applyVec<R, F32x16>(depth, ir, out);
