@@ -14,6 +14,8 @@
 
 #include "sort_network.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -101,15 +103,14 @@ struct Columns {
 };
 
 // Median of the windows whose leftmost padded column is x, x + 1, ... (one
-// per lane), from their sorted columns. Sets `invalid` to the lanes whose
-// window holds an invalid sample (its largest shifted sample is above
-// lastValid).
+// per lane), from their sorted columns. Sets `top` to each window's largest
+// shifted sample: above lastValid where the window holds an invalid sample.
 template <int K, class V>
 struct WindowMedian;
 
 template <class V>
 struct WindowMedian<3, V> {
-    [[gnu::always_inline]] static V at(const Columns& c, int x, V& invalid) {
+    [[gnu::always_inline]] static V at(const Columns& c, int x, V& top) {
         // With sorted columns the 3x3 median is the median of: the largest
         // column minimum, the median of column medians, the smallest maximum.
         V lo[3], mid[3], hi[3];
@@ -119,7 +120,7 @@ struct WindowMedian<3, V> {
             mid[j] = loadV<V>(c.col[1] + x + j);
             hi[j] = loadV<V>(c.col[2] + x + j);
         }
-        invalid = vmax(vmax(hi[0], hi[1]), hi[2]) > lastValid<V>();
+        top = vmax(vmax(hi[0], hi[1]), hi[2]);
         sortNet<3>(mid);
         V m[3] = {vmax(vmax(lo[0], lo[1]), lo[2]), mid[1], vmin(vmin(hi[0], hi[1]), hi[2])};
         sortNet<3>(m);
@@ -129,7 +130,7 @@ struct WindowMedian<3, V> {
 
 template <class V>
 struct WindowMedian<5, V> {
-    [[gnu::always_inline]] static V at(const Columns& c, int x, V& invalid) {
+    [[gnu::always_inline]] static V at(const Columns& c, int x, V& top) {
         // Columns x, x+1 and x+2, x+3 come merged in pairs; merging the two
         // pairs gives the sorted 20 samples S of four columns, of which only
         // ranks 7 .. 12 are needed. With the fifth column E sorted, rank 12
@@ -148,12 +149,11 @@ struct WindowMedian<5, V> {
         for (int i = 0; i < 5; ++i) {
             e[i] = loadV<V>(c.col[i] + x + 4);
         }
-        V top = loadV<V>(c.col[4] + x);
+        top = loadV<V>(c.col[4] + x);
         #pragma GCC unroll 32
         for (int j = 1; j < 5; ++j) {
             top = vmax(top, loadV<V>(c.col[4] + x + j));
         }
-        invalid = top > lastValid<V>();
         V median = s[mergedSlot<10, 10>(12)];
         #pragma GCC unroll 32
         for (int i = 1; i <= 5; ++i) {
@@ -196,7 +196,29 @@ inline void padColumns(std::uint16_t* col, int w, int r) {
     std::fill(col + r + w, col + w + 2 * r, col[r + w - 1]);
 }
 
-template <int K, class V>
+// Whether any lane of a vector is above a limit: the generic form, and
+// single-instruction tests for AVX2 and AVX-512 (the generic reduction takes
+// eight). The kernels that use the latter are flattened, so that they are
+// inlined with their own instruction set.
+struct IsaBase {
+    template <class V>
+    [[gnu::always_inline]] static bool anyAbove(V v, V limit) {
+        return anyLane(V(v > limit));
+    }
+};
+struct IsaAvx2 {
+    __attribute__((target("avx2"))) static bool anyAbove(U16x16 v, U16x16 limit) {
+        const __m256i mask = reinterpret_cast<__m256i>(v > limit);
+        return !_mm256_testz_si256(mask, mask);
+    }
+};
+struct IsaAvx512 {
+    __attribute__((target("avx512bw"))) static bool anyAbove(U16x32 v, U16x32 limit) {
+        return _mm512_cmpgt_epu16_mask(reinterpret_cast<__m512i>(v), reinterpret_cast<__m512i>(limit)) != 0;
+    }
+};
+
+template <int K, class V, class Isa>
 [[gnu::always_inline]] inline void medianRowsBody(const Plane& src, const RowBand& out) {
     constexpr int r = K / 2;
     constexpr int kLanes = kLanesOf<V>;
@@ -249,9 +271,10 @@ template <int K, class V>
         std::uint16_t* dst = out.dst + static_cast<long>(y) * w;
         const std::uint16_t* centre = rows[r];
         for (int x = 0;; x = std::min(x + kLanes, lastX)) {
-            V invalid;
-            V median = WindowMedian<K, V>::at(c, x, invalid);
-            if (anyLane(invalid)) {
+            V top;
+            V median = WindowMedian<K, V>::at(c, x, top);
+            if (Isa::anyAbove(top, lastValid<V>())) {
+                const V invalid = top > lastValid<V>();
                 median = invalid ? windowMedianOfValid<K, V>(c, x) : median;
                 const V centreShifted = loadV<V>(centre + x) - one<V>();
                 median = centreShifted > lastValid<V>() ? centreShifted : median;  // an invalid centre stays
@@ -266,18 +289,18 @@ template <int K, class V>
 // baseline (16 lanes); chosen at run time (no ifunc: sanitizer runtimes are
 // not ready when ifunc resolvers run).
 template <int K>
-__attribute__((target("avx512bw"))) void medianRowsAvx512(const Plane& src, const RowBand& out) {
-    medianRowsBody<K, U16x32>(src, out);
+__attribute__((target("avx512bw"), flatten)) void medianRowsAvx512(const Plane& src, const RowBand& out) {
+    medianRowsBody<K, U16x32, IsaAvx512>(src, out);
 }
 
 template <int K>
-__attribute__((target("avx2"))) void medianRowsAvx2(const Plane& src, const RowBand& out) {
-    medianRowsBody<K, U16x16>(src, out);
+__attribute__((target("avx2"), flatten)) void medianRowsAvx2(const Plane& src, const RowBand& out) {
+    medianRowsBody<K, U16x16, IsaAvx2>(src, out);
 }
 
 template <int K>
 void medianRowsBase(const Plane& src, const RowBand& out) {
-    medianRowsBody<K, U16x16>(src, out);
+    medianRowsBody<K, U16x16, IsaBase>(src, out);
 }
 
 template <int K>
