@@ -41,6 +41,8 @@
 #include <omp.h>
 #endif
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -346,8 +348,14 @@ BENCHMARK(BM_PeerChainCvPcl);
 }  // namespace qor
 
 // Every peer on one thread: the comparison is one of code, not of thread
-// counts.
+// counts. The peers allocate their outputs on every call (PCL's points,
+// Open3D's clouds, several MB); the allocator keeps such blocks in its heap
+// instead of mapping fresh pages each time, so that their times do not
+// depend on the allocator's state (a fresh mapping costs a page fault per
+// 4 KiB page, which would dominate and vary with the order of the cases).
 int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     cv::setNumThreads(1);
 #if SORREL_BENCH_OPEN3D
     omp_set_num_threads(1);
