@@ -128,6 +128,15 @@ __attribute__((target("avx2"))) inline __m256d mulAddRound(__m256d a, __m256d b,
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(a, b), _mm256_mul_pd(c, d))));
 }
 
+// The row's y ray factor and the origin, in every lane.
+struct RowConstants {
+    __m256 ry, ox, oy, oz;
+};
+
+__attribute__((target("avx2"))) inline RowConstants rowConstants(const WorldPlacement& w, float rayY) {
+    return RowConstants{_mm256_set1_ps(rayY), _mm256_set1_ps(w.ox), _mm256_set1_ps(w.oy), _mm256_set1_ps(w.oz)};
+}
+
 struct Rotation {
     __m256d sinX, cosX, sinY, cosY, sinZ, cosZ;
 };
@@ -150,23 +159,20 @@ __attribute__((target("avx2"))) void worldRowAvx2(const WorldPlacement& w, const
                                                   const float* rayX, float rayY, Point3d* out, std::size_t width) {
     const Rotation r{_mm256_set1_pd(w.sinX), _mm256_set1_pd(w.cosX), _mm256_set1_pd(w.sinY),
                      _mm256_set1_pd(w.cosY), _mm256_set1_pd(w.sinZ), _mm256_set1_pd(w.cosZ)};
-    const __m256 ry = _mm256_set1_ps(rayY);
-    const __m256 ox = _mm256_set1_ps(w.ox);
-    const __m256 oy = _mm256_set1_ps(w.oy);
-    const __m256 oz = _mm256_set1_ps(w.oz);
+    const RowConstants k = rowConstants(w, rayY);
     std::size_t j = 0;
     for (; j + 8 <= width; j += 8) {
         const Samples s = loadSamples(depth + j);
         const __m256 x0 = _mm256_mul_ps(s.z, _mm256_loadu_ps(rayX + j));
-        const __m256 y0 = _mm256_mul_ps(s.z, ry);
+        const __m256 y0 = _mm256_mul_ps(s.z, k.ry);
         __m128 xLo, yLo, zLo, xHi, yHi, zHi;
         rotate4(r, _mm256_castps256_ps128(x0), _mm256_castps256_ps128(y0), _mm256_castps256_ps128(s.z), xLo, yLo,
                 zLo);
         rotate4(r, _mm256_extractf128_ps(x0, 1), _mm256_extractf128_ps(y0, 1), _mm256_extractf128_ps(s.z, 1), xHi,
                 yHi, zHi);
-        const __m256 x = _mm256_add_ps(ox, _mm256_set_m128(xHi, xLo));
-        const __m256 y = _mm256_add_ps(oy, _mm256_set_m128(yHi, yLo));
-        const __m256 z = _mm256_add_ps(oz, _mm256_set_m128(zHi, zLo));
+        const __m256 x = _mm256_add_ps(k.ox, _mm256_set_m128(xHi, xLo));
+        const __m256 y = _mm256_add_ps(k.oy, _mm256_set_m128(yHi, yLo));
+        const __m256 z = _mm256_add_ps(k.oz, _mm256_set_m128(zHi, zLo));
         storePoints(s.invalid, x, y, z, out + j);
     }
     worldRowBase(w, depth + j, rayX + j, rayY, out + j, width - j);
@@ -193,15 +199,12 @@ __attribute__((target("avx512f"))) void worldRowAvx512(const WorldPlacement& w, 
     const __m512d sinX = _mm512_set1_pd(w.sinX), cosX = _mm512_set1_pd(w.cosX);
     const __m512d sinY = _mm512_set1_pd(w.sinY), cosY = _mm512_set1_pd(w.cosY);
     const __m512d sinZ = _mm512_set1_pd(w.sinZ), cosZ = _mm512_set1_pd(w.cosZ);
-    const __m256 ry = _mm256_set1_ps(rayY);
-    const __m256 ox = _mm256_set1_ps(w.ox);
-    const __m256 oy = _mm256_set1_ps(w.oy);
-    const __m256 oz = _mm256_set1_ps(w.oz);
+    const RowConstants k = rowConstants(w, rayY);
     std::size_t j = 0;
     for (; j + 8 <= width; j += 8) {
         const Samples s = loadSamples(depth + j);
         const __m512d x0 = widen8(_mm256_mul_ps(s.z, _mm256_loadu_ps(rayX + j)));
-        const __m512d y0 = widen8(_mm256_mul_ps(s.z, ry));
+        const __m512d y0 = widen8(_mm256_mul_ps(s.z, k.ry));
         const __m512d z0 = widen8(s.z);
         const __m512d y1 = widen8(mulSub8(y0, cosX, z0, sinX));
         const __m512d z1 = widen8(mulAdd8(y0, sinX, z0, cosX));
@@ -209,7 +212,7 @@ __attribute__((target("avx512f"))) void worldRowAvx512(const WorldPlacement& w, 
         const __m256 z2 = mulSub8(z1, cosY, x0, sinY);
         const __m256 x2 = mulSub8(x1, cosZ, y1, sinZ);
         const __m256 y2 = mulAdd8(x1, sinZ, y1, cosZ);
-        storePoints(s.invalid, _mm256_add_ps(ox, x2), _mm256_add_ps(oy, y2), _mm256_add_ps(oz, z2), out + j);
+        storePoints(s.invalid, _mm256_add_ps(k.ox, x2), _mm256_add_ps(k.oy, y2), _mm256_add_ps(k.oz, z2), out + j);
     }
     worldRowBase(w, depth + j, rayX + j, rayY, out + j, width - j);
 }
