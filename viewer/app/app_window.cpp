@@ -9,7 +9,9 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <filesystem>
 #include <thread>
 
@@ -81,11 +83,13 @@ void ViewerApp::destroyWindow() {
     }
     glfwSetErrorCallback(nullptr);
     rawWindow.reset();
+    view.pcdView.gpu.release();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
     glDeleteTextures(static_cast<GLsizei>(window.textures.size()), window.textures.data());
     window.textures = {};
+    window.imageTextures = {};
     glfwDestroyWindow(window.window);
     window.window = nullptr;
     window.directoryBrowser.close();
@@ -98,7 +102,7 @@ bool ViewerApp::mainLoopIteration() {
     if (glfwWindowShouldClose(window.window)) {
         return false;
     }
-    glfwPollEvents();
+    const bool woken = waitForEvents();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
@@ -112,6 +116,7 @@ bool ViewerApp::mainLoopIteration() {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window.window);
+    window.pacing.iterationDone(isStreaming(status.device) || woken || mouseHeld());
 
     const auto spent = std::chrono::steady_clock::now() - start;
     window.lastIterationWork = std::chrono::duration_cast<std::chrono::nanoseconds>(spent);
@@ -119,6 +124,21 @@ bool ViewerApp::mainLoopIteration() {
         std::this_thread::sleep_for(kMinIteration - spent);
     }
     return true;
+}
+
+bool ViewerApp::waitForEvents() {
+    if (!window.pacing.mayWait()) {
+        glfwPollEvents();
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    glfwWaitEventsTimeout(std::chrono::duration<double>(IdlePacing::kWakePeriod).count());
+    return std::chrono::steady_clock::now() - start < IdlePacing::kWakePeriod;
+}
+
+bool ViewerApp::mouseHeld() {
+    const ImGuiIO& io = ImGui::GetIO();
+    return std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
 }
 
 void ViewerApp::run(const std::filesystem::path& recording, const std::function<bool()>& stopRequested) {

@@ -57,11 +57,13 @@ void DrawImage::clear() {
     std::fill(sum.begin(), sum.end(), 0);
     std::fill(averaged.begin(), averaged.end(), 0);
     frameCounter = 0;
+    ++pictureVer;
 }
 
 void DrawImage::beginSnapshot(std::uint8_t frames) {
     std::lock_guard lock(mtx);
     std::fill(rgbaImage.begin(), rgbaImage.end(), kOpaqueBlack);
+    ++pictureVer;
     std::fill(sum.begin(), sum.end(), 0);
     snapFrames.assign(frames, std::vector<std::uint16_t>(fmt.pixels, 0));
     stdImage.assign(fmt.pixels, 0);
@@ -107,6 +109,7 @@ void DrawImage::draw(const ImageData& plane) {
         drawSpan(run, plane, 0, current.size(), rgbaImage.data());
     }
     frameCounter = closing ? 0 : frameCounter + 1;
+    ++pictureVer;
 }
 
 void DrawImage::drawSpan(DrawRun run, const ImageData& plane, std::size_t begin, std::size_t end,
@@ -218,6 +221,7 @@ void DrawImage::colorizeCurrent() {
     if (table.entries == nullptr) {
         return;
     }
+    ++pictureVer;
     if (pictureScaled()) {
         const std::size_t w = fmt.width;
         for (std::size_t y = 0; y < fmt.height; ++y) {

@@ -64,6 +64,10 @@ public:
     // The picture: pixels x scale^2 RGBA words (bytes R, G, B, A), rows of
     // width x scale words.
     const std::vector<std::uint32_t>& rgba() const { return rgbaImage; }
+    // Grows whenever the picture may have changed (a frame drawn, cleared,
+    // coloured again, resized): a reader that keeps a copy compares it to
+    // know whether its copy is still the picture.
+    std::uint64_t pictureVersion() const { return pictureVer; }
     // Current samples (a finished snapshot holds the per-pixel mean here).
     const std::vector<std::uint16_t>& samples() const { return current; }
     // Standard deviation of a finished snapshot, tenths of a sample unit.
@@ -110,6 +114,7 @@ protected:
     std::uint8_t snapLength = 1;
     std::vector<std::vector<std::uint16_t>> snapFrames;  // snapLength x pixels
     std::vector<std::uint16_t> stdImage;                 // pixels
+    std::uint64_t pictureVer = 0;         // see pictureVersion()
 
 private:
     // Whether the picture is the samples scaled up: scale >= 2 and rows

@@ -3,6 +3,9 @@
 
 #include <imgui.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace qor {
 
 PcdMouseResult pcdMouseRules(bool rotating, bool panning, const PcdMouse& m) {
@@ -34,7 +37,7 @@ PcdMouseResult pcdMouseRules(bool rotating, bool panning, const PcdMouse& m) {
     return r;
 }
 
-void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force) {
+void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force, bool project) {
     PcdCamera& cam = pcd.camera();
     const PcdMouseResult r = pcdMouseRules(state.rotating, state.panning, mouse);
     state.rotating = r.rotating;
@@ -61,14 +64,28 @@ void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bo
     } else {
         state.lines.clear();
     }
-    pcd.copyColoredPoints(state.points);
-    pcd.projectPoints(state.points, moving || force, state.projected);
+    state.newPoints = pcd.takeColoredPoints(state.points);
+    if (project) {
+        pcd.projectPoints(state.points, moving || force, state.projected);
+    } else {
+        // The GPU draws whenever the camera's matrix changes.
+        state.projected.clear();
+        cam.clearViewDirty();
+    }
 }
 
-void drawPcdView(ImDrawList* drawList, const PcdViewState& state) {
+namespace {
+
+void drawLines(ImDrawList* drawList, const PcdViewState& state) {
     for (const ScreenLine& l : state.lines) {
         drawList->AddLine(ImVec2(l.x0, l.y0), ImVec2(l.x1, l.y1), state.lineColor, state.lineThickness);
     }
+}
+
+}  // namespace
+
+void drawPcdView(ImDrawList* drawList, const PcdViewState& state) {
+    drawLines(drawList, state);
     // A VGA cloud is up to 307,200 circles. At a radius of 1-2 pixels the
     // anti-aliased fringe only blurs the dot but takes four times the
     // triangles of the dot itself, so the points are filled without it;
@@ -98,8 +115,27 @@ void showPcdView(DrawPcd& pcd, PcdViewState& state, float x, float y, float widt
     mouse.dx = io.MouseDelta.x;
     mouse.dy = io.MouseDelta.y;
     mouse.wheel = io.MouseWheel;
-    preparePcdView(pcd, state, mouse, force);
-    drawPcdView(ImGui::GetWindowDrawList(), state);
+
+    // The GPU's picture has the framebuffer's pixels, which on a scaled
+    // display are more than the view's screen units.
+    const float fb = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
+    const bool gpu = state.gpu.usable(static_cast<int>(std::lround(width * fb)),
+                                      static_cast<int>(std::lround(height * fb)), state.pointRadius * fb);
+    preparePcdView(pcd, state, mouse, force, !gpu);
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    if (!gpu) {
+        drawPcdView(drawList, state);
+        return;
+    }
+    drawLines(drawList, state);
+    if (state.newPoints) {
+        state.gpu.upload(state.points);
+    }
+    state.gpu.render(pcd.camera().mvp(), state.pointRadius * fb);
+    // The picture's rows run bottom to top; the draw list clips it to the
+    // window like the lines.
+    drawList->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(state.gpu.texture())), ImVec2(x, y),
+                       ImVec2(x + width, y + height), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
 }
 
 }  // namespace qor

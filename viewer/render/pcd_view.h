@@ -1,16 +1,21 @@
 // The content of the image window of kind Point Cloud: the mouse rules
 // (left button orbits, right button pans, the wheel zooms, a middle-button
-// release resets the view), the auxiliary lines and the points drawn far to
-// near as small filled circles.
+// release resets the view), the auxiliary lines and the points as small
+// filled dots where the nearest point wins.
+//
+// The dots are drawn by the GPU (pcd_gpu.h) when the GL offers what that
+// needs; otherwise they are projected and sorted far to near on the CPU and
+// drawn as circles on the window's draw list.
 //
 // Split for tests: pcdMouseRules is a pure function of the mouse;
-// preparePcdView runs the rules, the camera and the projection without
-// ImGui; drawPcdView only paints the prepared state; showPcdView ties them
-// to the current ImGui window. Main thread only.
+// preparePcdView runs the rules, the camera and (for the draw list) the
+// projection without ImGui; drawPcdView only paints the prepared state;
+// showPcdView ties them to the current ImGui window. Main thread only.
 #pragma once
 
 #include "render/draw_pcd.h"
 #include "render/pcd_camera.h"
+#include "render/pcd_gpu.h"
 
 #include <cstdint>
 #include <vector>
@@ -62,16 +67,20 @@ struct PcdViewState {
     float lineThickness = 1.0f;            // pixels, = scale
     float pointRadius = 1.0f;              // pixels, = scale
     std::vector<Point3d> points;           // copy of the coloured points
-    std::vector<ProjectedPoint> projected; // far to near
+    bool newPoints = false;                // this frame brought `points`
+    std::vector<ProjectedPoint> projected; // far to near (draw-list dots only)
     std::vector<ScreenLine> lines;
+    PcdGpu gpu;                            // the dots on the GPU
 };
 
 // One frame of the view without drawing: mouse rules applied to the
-// camera, lines rebuilt (forced while the mouse moves the view), points
-// copied and projected (forced while the mouse moves the view or `force`).
-void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force);
+// camera, lines rebuilt (forced while the mouse moves the view), the
+// coloured points copied when they changed, and, with `project`, projected
+// for the draw list (forced while the mouse moves the view or `force`).
+void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force, bool project = true);
 
-// Paints the prepared lines and points (alpha forced opaque).
+// Paints the prepared lines and, projected, points (alpha forced opaque)
+// on the draw list.
 void drawPcdView(ImDrawList* drawList, const PcdViewState& state);
 
 // The whole content for the current ImGui window: the view covers

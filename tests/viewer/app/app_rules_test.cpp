@@ -1,8 +1,9 @@
 // The viewer's pure rules: layout geometry, notice geometry, rate and
 // play-time texts, the output-kind table, record-status locks, the
-// information rows and the command line.
+// information rows, the command line and when the main loop may sleep.
 #include "app/command_line.h"
 #include "app/device_info.h"
+#include "app/idle_pacing.h"
 #include "app/layout.h"
 #include "app/notice.h"
 #include "app/play_info.h"
@@ -269,6 +270,30 @@ TEST(InfoRows, DeviceLensAndModeTexts) {
     m.fps = 0xFFFF;
     fillModeRows(m, rows);
     EXPECT_EQ(rows[17], "------- (fps)");
+}
+
+TEST(IdlePacing, SleepsOnlyAfterTheLastActivityHasSettled) {
+    IdlePacing pacing;
+    // The frames after start-up are drawn, then the loop may sleep.
+    for (int i = 0; i < IdlePacing::kSettleFrames; ++i) {
+        EXPECT_FALSE(pacing.mayWait()) << "start-up frame " << i;
+        pacing.iterationDone(false);
+    }
+    EXPECT_TRUE(pacing.mayWait());
+    pacing.iterationDone(false);
+    EXPECT_TRUE(pacing.mayWait()) << "idle stays idle";
+    // Streaming (or an event, or a held button) keeps it awake, and the
+    // settling frames start again from the last such iteration.
+    for (int i = 0; i < 5; ++i) {
+        pacing.iterationDone(true);
+        EXPECT_FALSE(pacing.mayWait());
+    }
+    for (int i = 1; i < IdlePacing::kSettleFrames; ++i) {
+        pacing.iterationDone(false);
+        EXPECT_FALSE(pacing.mayWait()) << "settling frame " << i;
+    }
+    pacing.iterationDone(false);
+    EXPECT_TRUE(pacing.mayWait());
 }
 
 TEST(CommandLine, RecordingHelpAndMistakes) {

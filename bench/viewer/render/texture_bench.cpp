@@ -1,0 +1,212 @@
+// Uploading a VGA depth picture into an image window's texture, per new
+// picture, in a hidden GLFW window's OpenGL 3.0 context:
+//
+// - Recreate: the whole texture re-created with glTexImage2D from the
+//   renderer's picture while holding the renderer's mutex (the image
+//   windows' former way);
+// - SubImage: ImageTexture, the viewer's way: the picture copied out under
+//   the mutex, then glTexSubImage2D into storage allocated once;
+// - Pbo: the picture copied under the mutex into a mapped pixel buffer
+//   object (two in turn), then glTexSubImage2D from it.
+//
+// Each iteration ends with glFinish, so the GL's share of the work counts.
+// lock_us is how long the drawing stage would wait for the renderer's
+// mutex per upload. Needs a display (xvfb-run); run the three side by side:
+//   xvfb-run -a -s "-screen 0 2900x980x24" build/dev/bench/viewer/render/texture_bench
+//       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// (one command line).
+#define GL_GLEXT_PROTOTYPES 1
+#include "render/color_table.h"
+#include "render/draw_depth.h"
+#include "render/image_texture.h"
+#include "sample_scene.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GLFW/glfw3.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace qor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A hidden window whose context is current while it lives.
+class GlContext {
+public:
+    GlContext() {
+        if (std::getenv("DISPLAY") == nullptr || glfwInit() != GLFW_TRUE) {
+            return;
+        }
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        window = glfwCreateWindow(64, 64, "texture_bench", nullptr, nullptr);
+        if (window != nullptr) {
+            glfwMakeContextCurrent(window);
+            glGenTextures(1, &texture);
+        }
+    }
+    ~GlContext() {
+        if (window != nullptr) {
+            glDeleteTextures(1, &texture);
+            glfwDestroyWindow(window);
+        }
+        glfwTerminate();
+    }
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+
+    bool ok() const { return window != nullptr; }
+    GLuint texture = 0;
+
+private:
+    GLFWwindow* window = nullptr;
+};
+
+// The depth renderer holding the sample scene's VGA picture; next() draws
+// the frame again, which makes a new picture as the drawing stage does.
+class Picture {
+public:
+    Picture() {
+        sample::SceneParam p;
+        const sample::SampleScene scene(p);
+        Frame frame;
+        scene.render(0, frame);
+        plane = frame.img[Depth];
+        format = scene.describe().formats[Depth];
+        colors->setRange({500, 5000});
+        renderer.setImageFormat(format);
+        renderer.draw(plane);
+    }
+    void next() { renderer.draw(plane); }
+
+    std::shared_ptr<ColorTable> colors = std::make_shared<ColorTable>();
+    DrawDepth renderer{colors};
+    ImageFormat format;
+
+private:
+    ImageData plane;
+};
+
+void report(benchmark::State& state, Clock::duration locked) {
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["lock_us"] = std::chrono::duration<double, std::micro>(locked).count() / n;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 640 * 480 * 4);
+}
+
+void BM_UploadRecreate(benchmark::State& state) {
+    GlContext gl;
+    if (!gl.ok()) {
+        state.SkipWithError("needs a display: run under xvfb-run");
+        return;
+    }
+    Picture pic;
+    const auto w = static_cast<GLsizei>(pic.format.width);
+    const auto h = static_cast<GLsizei>(pic.format.height);
+    Clock::duration locked{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        pic.next();
+        state.ResumeTiming();
+        {
+            const std::lock_guard lock(pic.renderer.mutex());
+            const auto start = Clock::now();
+            glBindTexture(GL_TEXTURE_2D, gl.texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pic.renderer.rgba().data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            locked += Clock::now() - start;
+        }
+        glFinish();
+    }
+    report(state, locked);
+}
+BENCHMARK(BM_UploadRecreate)->Unit(benchmark::kMicrosecond);
+
+void BM_UploadSubImage(benchmark::State& state) {
+    GlContext gl;
+    if (!gl.ok()) {
+        state.SkipWithError("needs a display: run under xvfb-run");
+        return;
+    }
+    Picture pic;
+    ImageTexture texture;
+    std::vector<std::uint32_t> copy;
+    Clock::duration locked{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        pic.next();
+        // How long ImageTexture holds the mutex: the same copy, timed apart.
+        {
+            const std::lock_guard lock(pic.renderer.mutex());
+            const auto start = Clock::now();
+            copy.assign(pic.renderer.rgba().begin(), pic.renderer.rgba().end());
+            locked += Clock::now() - start;
+        }
+        state.ResumeTiming();
+        texture.update(gl.texture, pic.renderer, pic.format);
+        glFinish();
+    }
+    report(state, locked);
+    state.counters["uploads"] = static_cast<double>(texture.uploads());
+}
+BENCHMARK(BM_UploadSubImage)->Unit(benchmark::kMicrosecond);
+
+void BM_UploadPbo(benchmark::State& state) {
+    GlContext gl;
+    if (!gl.ok()) {
+        state.SkipWithError("needs a display: run under xvfb-run");
+        return;
+    }
+    Picture pic;
+    const auto w = static_cast<GLsizei>(pic.format.width);
+    const auto h = static_cast<GLsizei>(pic.format.height);
+    const auto bytes = static_cast<GLsizeiptr>(w) * h * 4;
+    GLuint buffers[2] = {};
+    glGenBuffers(2, buffers);
+    for (const GLuint b : buffers) {
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, b);
+        glBufferData(GL_PIXEL_UNPACK_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    }
+    glBindTexture(GL_TEXTURE_2D, gl.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    Clock::duration locked{};
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pic.next();
+        state.ResumeTiming();
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers[turn]);
+        void* mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, bytes,
+                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        {
+            const std::lock_guard lock(pic.renderer.mutex());
+            const auto start = Clock::now();
+            std::memcpy(mapped, pic.renderer.rgba().data(), static_cast<std::size_t>(bytes));
+            locked += Clock::now() - start;
+        }
+        glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        glFinish();
+        turn = 1 - turn;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteBuffers(2, buffers);
+    report(state, locked);
+}
+BENCHMARK(BM_UploadPbo)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qor
+
+BENCHMARK_MAIN();
