@@ -134,7 +134,6 @@ bool DrawPcd::takeColoredPoints(std::vector<Point3d>& out) {
         return false;
     }
     out = colored;
-    copiedChanged = true;
     pointsChanged = false;
     return true;
 }

@@ -64,21 +64,12 @@ bool ImageTexture::update(unsigned int texture, DrawImage& renderer, const Image
 }
 
 bool ImageTexture::take(DrawImage& renderer, int width, int height, bool& fresh) {
-    const std::lock_guard lock(renderer.mutex());
-    const std::vector<std::uint32_t>& rgba = renderer.rgba();
-    if (!fits(rgba, width, height)) {
-        return false;
+    if (source != &renderer) {
+        source = &renderer;
+        version = kNoVersion;
     }
-    const std::size_t words = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (held && source == &renderer && version == renderer.pictureVersion() && picture.size() == words) {
-        return true;
-    }
-    picture.assign(rgba.begin(), rgba.begin() + static_cast<std::ptrdiff_t>(words));
-    source = &renderer;
-    version = renderer.pictureVersion();
-    held = true;
-    fresh = true;
-    return true;
+    fresh = renderer.takePicture(picture, version);
+    return fits(picture, width, height);
 }
 
 void ImageTexture::upload(unsigned int texture, int width, int height) {

@@ -22,10 +22,12 @@ void showTexture(unsigned int texture, int width, int height);
 // whose picture the drawing stage rewrites on its own thread.
 //
 // The texture's storage is allocated once per picture size; after that a
-// new picture only replaces its texels. The renderer's mutex is held only
-// while the finished picture is copied out (and only when it changed since
-// the last copy); the upload runs on the copy, so the drawing stage never
-// waits for the GL. Main thread only, with the window's GL context current.
+// new picture only replaces its texels. The picture comes through the
+// renderer's latest-picture hand-off (DrawImage::takePicture), which holds
+// the renderer's mutex only to exchange two buffers, and only when there is
+// a new picture; the upload runs on the picture taken, so the drawing stage
+// never waits for the GL. Main thread only, with the window's GL context
+// current.
 class ImageTexture {
 public:
     // Shows `renderer`'s picture at the size of the window's format
@@ -39,15 +41,16 @@ public:
     std::uint64_t uploads() const { return uploadCount; }
 
 private:
-    // Copies the picture when it is not the one held; false when the
-    // renderer has none of this size.
+    static constexpr std::uint64_t kNoVersion = ~std::uint64_t{0};
+
+    // Takes the renderer's picture when it is newer than the one held
+    // (`fresh`); false when the picture held is smaller than width x height.
     bool take(DrawImage& renderer, int width, int height, bool& fresh);
     void upload(unsigned int texture, int width, int height);
 
-    std::vector<std::uint32_t> picture;   // width x height words, the last picture taken
+    std::vector<std::uint32_t> picture;   // the last picture taken, rows of width words
     const DrawImage* source = nullptr;    // whose picture `picture` is
-    std::uint64_t version = 0;            // its pictureVersion()
-    bool held = false;                    // `picture` holds a picture of `source`
+    std::uint64_t version = kNoVersion;   // its pictureVersion()
     unsigned int storageTexture = 0;      // the texture whose storage is allocated ...
     int storageWidth = 0;                 // ... at this size (pixels)
     int storageHeight = 0;

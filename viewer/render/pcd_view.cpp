@@ -37,8 +37,7 @@ PcdMouseResult pcdMouseRules(bool rotating, bool panning, const PcdMouse& m) {
     return r;
 }
 
-void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force, bool project) {
-    PcdCamera& cam = pcd.camera();
+void preparePcdCamera(PcdCamera& cam, PcdViewState& state, const PcdMouse& mouse) {
     const PcdMouseResult r = pcdMouseRules(state.rotating, state.panning, mouse);
     state.rotating = r.rotating;
     state.panning = r.panning;
@@ -64,14 +63,13 @@ void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bo
     } else {
         state.lines.clear();
     }
-    state.newPoints = pcd.takeColoredPoints(state.points);
-    if (project) {
-        pcd.projectPoints(state.points, moving || force, state.projected);
-    } else {
-        // The GPU draws whenever the camera's matrix changes.
-        state.projected.clear();
-        cam.clearViewDirty();
-    }
+}
+
+void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force) {
+    preparePcdCamera(pcd.camera(), state, mouse);
+    const bool moving = state.rotating || state.panning || state.wheelInView;
+    const bool fresh = pcd.takeColoredPoints(state.points);
+    pcd.projectPoints(state.points, fresh || moving || force, state.projected);
 }
 
 namespace {
@@ -115,27 +113,42 @@ void showPcdView(DrawPcd& pcd, PcdViewState& state, float x, float y, float widt
     mouse.dx = io.MouseDelta.x;
     mouse.dy = io.MouseDelta.y;
     mouse.wheel = io.MouseWheel;
-
-    // The GPU's picture has the framebuffer's pixels, which on a scaled
-    // display are more than the view's screen units.
-    const float fb = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
-    const bool gpu = state.gpu.usable(static_cast<int>(std::lround(width * fb)),
-                                      static_cast<int>(std::lround(height * fb)), state.pointRadius * fb);
-    preparePcdView(pcd, state, mouse, force, !gpu);
     ImDrawList* drawList = ImGui::GetWindowDrawList();
-    if (!gpu) {
+
+    if (state.gpuAllowed) {
+        PcdCamera& cam = pcd.camera();
+        preparePcdCamera(cam, state, mouse);
+        // The picture has the framebuffer's pixels, which on a scaled
+        // display are more than the view's screen units.
+        const float fb = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
+        PcdFrame frame;
+        frame.mvp = cam.mvp();
+        frame.width = static_cast<int>(std::lround(width * fb));
+        frame.height = static_cast<int>(std::lround(height * fb));
+        frame.radius = state.pointRadius * fb;
+        unsigned int texture = 0;
+        if (state.gpu.show(pcd, frame, texture)) {
+            cam.clearViewDirty();  // the render thread draws whenever the matrix changes
+            drawLines(drawList, state);
+            if (texture != 0) {
+                // The picture's rows run bottom to top; the draw list clips
+                // it to the window like the lines.
+                drawList->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)),
+                                   ImVec2(x, y), ImVec2(x + width, y + height), ImVec2(0.0f, 1.0f),
+                                   ImVec2(1.0f, 0.0f));
+            }
+            return;
+        }
+        // The draw list from here on, with every point (the render thread
+        // may have taken the newest cloud already).
+        state.gpuAllowed = false;
+        pcd.copyColoredPoints(state.points);
+        pcd.projectPoints(state.points, true, state.projected);
         drawPcdView(drawList, state);
         return;
     }
-    drawLines(drawList, state);
-    if (state.newPoints) {
-        state.gpu.upload(state.points);
-    }
-    state.gpu.render(pcd.camera().mvp(), state.pointRadius * fb);
-    // The picture's rows run bottom to top; the draw list clips it to the
-    // window like the lines.
-    drawList->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(state.gpu.texture())), ImVec2(x, y),
-                       ImVec2(x + width, y + height), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
+    preparePcdView(pcd, state, mouse, force);
+    drawPcdView(drawList, state);
 }
 
 }  // namespace qor

@@ -3,19 +3,20 @@
 // release resets the view), the auxiliary lines and the points as small
 // filled dots where the nearest point wins.
 //
-// The dots are drawn by the GPU (pcd_gpu.h) when the GL offers what that
-// needs; otherwise they are projected and sorted far to near on the CPU and
-// drawn as circles on the window's draw list.
+// The dots are drawn by the GPU on a render thread (pcd_render_thread.h)
+// when the GL offers what that needs; otherwise they are projected and
+// sorted far to near on the CPU and drawn as circles on the window's draw
+// list.
 //
 // Split for tests: pcdMouseRules is a pure function of the mouse;
-// preparePcdView runs the rules, the camera and (for the draw list) the
-// projection without ImGui; drawPcdView only paints the prepared state;
-// showPcdView ties them to the current ImGui window. Main thread only.
+// preparePcdView runs the rules, the camera and the projection without
+// ImGui; drawPcdView only paints the prepared state; showPcdView ties them
+// to the current ImGui window. Main thread only.
 #pragma once
 
 #include "render/draw_pcd.h"
 #include "render/pcd_camera.h"
-#include "render/pcd_gpu.h"
+#include "render/pcd_render_thread.h"
 
 #include <cstdint>
 #include <vector>
@@ -66,21 +67,27 @@ struct PcdViewState {
     std::uint32_t lineColor = 0xFFFFFFFF;  // RGBA words, bytes R, G, B, A
     float lineThickness = 1.0f;            // pixels, = scale
     float pointRadius = 1.0f;              // pixels, = scale
-    std::vector<Point3d> points;           // copy of the coloured points
-    bool newPoints = false;                // this frame brought `points`
-    std::vector<ProjectedPoint> projected; // far to near (draw-list dots only)
+    // The dots on the draw list: a copy of the coloured points, projected.
+    std::vector<Point3d> points;
+    std::vector<ProjectedPoint> projected; // far to near
     std::vector<ScreenLine> lines;
-    PcdGpu gpu;                            // the dots on the GPU
+    // The dots by the GPU while it can draw them (showPcdView).
+    bool gpuAllowed = true;
+    PcdRenderThread gpu;
 };
 
-// One frame of the view without drawing: mouse rules applied to the
-// camera, lines rebuilt (forced while the mouse moves the view), the
-// coloured points copied when they changed, and, with `project`, projected
-// for the draw list (forced while the mouse moves the view or `force`).
-void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force, bool project = true);
+// The mouse rules applied to the camera and the lines rebuilt (forced while
+// the mouse moves the view).
+void preparePcdCamera(PcdCamera& cam, PcdViewState& state, const PcdMouse& mouse);
 
-// Paints the prepared lines and, projected, points (alpha forced opaque)
-// on the draw list.
+// One frame of the view for the draw list, without drawing: the camera and
+// lines as above, the coloured points copied when they changed and
+// projected (again when they changed, while the mouse moves the view or
+// with `force`).
+void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force);
+
+// Paints the prepared lines and points (alpha forced opaque) on the draw
+// list.
 void drawPcdView(ImDrawList* drawList, const PcdViewState& state);
 
 // The whole content for the current ImGui window: the view covers

@@ -2,84 +2,18 @@
 
 #include "device/plfw_pipeline.h"
 #include "sample_writer.h"
+#include "thread_cpu.h"
 
 #include <GLFW/glfw3.h>
 
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace qor::viewer::bench {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// CPU time of the process's threads, seconds, by kind.
-struct ThreadCpu {
-    double main = 0.0;      // the thread that runs the main loop
-    double llvmpipe = 0.0;  // Mesa's rasteriser threads ("llvmpipe-N")
-    double other = 0.0;
-};
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// From /proc/self/task/<tid>/stat (clock ticks) for the other threads and
-// the thread's own CPU clock for the calling (main) thread.
-ThreadCpu readThreadCpu() {
-    ThreadCpu cpu;
-    const auto self = static_cast<long>(syscall(SYS_gettid));
-    const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-    std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-        const long tid = std::strtol(task.path().filename().c_str(), nullptr, 10);
-        if (tid == self) {
-            continue;
-        }
-        const std::string stat = readFile(task.path() / "stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream fields(stat.substr(close + 2));
-        std::string field;
-        double ticks = 0.0;
-        // Fields 3 (state) .. 15 (stime); utime is 14.
-        for (int n = 3; n <= 15 && fields >> field; ++n) {
-            if (n == 14 || n == 15) {
-                ticks += std::strtod(field.c_str(), nullptr);
-            }
-        }
-        const std::string comm = readFile(task.path() / "comm");
-        (comm.rfind("llvmpipe", 0) == 0 ? cpu.llvmpipe : cpu.other) += ticks * tick;
-    }
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    cpu.main = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-    return cpu;
-}
-
-// The resident size of the process, MB.
-double residentMb() {
-    std::istringstream status(readFile("/proc/self/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-        }
-    }
-    return 0.0;
-}
 
 // Counts what reaches the application: frames, and the positions the
 // playback device skipped between them (frames dropped on the way).
@@ -172,7 +106,7 @@ bool runPlayback(benchmark::State& state, const PlaybackRun& run) {
         }
         std::uint64_t iterations = 0;
         std::chrono::nanoseconds workTime{0};
-        const ThreadCpu cpuBefore = readThreadCpu();
+        const qor::bench::ThreadCpu cpuBefore = qor::bench::readThreadCpu();
         const auto start = Clock::now();
         const auto end = start + run.length;
         while (Clock::now() < end) {
@@ -190,8 +124,8 @@ bool runPlayback(benchmark::State& state, const PlaybackRun& run) {
             }
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const ThreadCpu cpuAfter = readThreadCpu();
-        state.counters["rss_mb"] = residentMb();
+        const qor::bench::ThreadCpu cpuAfter = qor::bench::readThreadCpu();
+        state.counters["rss_mb"] = qor::bench::residentMb();
         if (run.report) {
             run.report(app, state, seconds);
         }
@@ -208,9 +142,10 @@ bool runPlayback(benchmark::State& state, const PlaybackRun& run) {
         const double perIteration = 1000.0 / static_cast<double>(iterations);
         state.counters["main_cpu_ms"] = (cpuAfter.main - cpuBefore.main) * perIteration;
         state.counters["gl_cpu_ms"] = (cpuAfter.llvmpipe - cpuBefore.llvmpipe) * perIteration;
+        state.counters["render_cpu_ms"] = (cpuAfter.render - cpuBefore.render) * perIteration;
         state.counters["other_cpu_ms"] = (cpuAfter.other - cpuBefore.other) * perIteration;
         const double total = (cpuAfter.main - cpuBefore.main) + (cpuAfter.llvmpipe - cpuBefore.llvmpipe) +
-                             (cpuAfter.other - cpuBefore.other);
+                             (cpuAfter.render - cpuBefore.render) + (cpuAfter.other - cpuBefore.other);
         state.counters["cpu_pct"] = total * 100.0 / seconds;
     }
     return true;

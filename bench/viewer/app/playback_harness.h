@@ -8,9 +8,11 @@
 // main loop's time per iteration: all of it (paced) and the work before
 // pacing (events, drawing, texture uploads, buffer swap). CPU time per
 // iteration, by thread: the main thread (main_cpu_ms), Mesa's llvmpipe
-// rasteriser threads (gl_cpu_ms) and all others, the pipeline's stages
-// among them (other_cpu_ms); cpu_pct is the whole process's CPU time in
-// percent of one core. rss_mb is the resident size at the end of the run.
+// rasteriser threads of both the main window and the point-cloud view
+// (gl_cpu_ms), the point-cloud view's render thread (render_cpu_ms) and all
+// others, the pipeline's stages among them (other_cpu_ms); cpu_pct is the
+// whole process's CPU time in percent of one core. rss_mb is the resident
+// size at the end of the run.
 //
 // Needs a display (xvfb-run). With SORREL_SAMPLE=<recording directory> the
 // benchmarks play that recording instead of the sample (640 x 480, 90

@@ -4,30 +4,34 @@
 // - Recreate: the whole texture re-created with glTexImage2D from the
 //   renderer's picture while holding the renderer's mutex (the image
 //   windows' former way);
-// - SubImage: ImageTexture, the viewer's way: the picture copied out under
-//   the mutex, then glTexSubImage2D into storage allocated once;
+// - SubImage: ImageTexture, the viewer's way: the picture taken through the
+//   renderer's hand-off (an exchange of buffers under the mutex), then
+//   glTexSubImage2D into storage allocated once;
 // - Pbo: the picture copied under the mutex into a mapped pixel buffer
 //   object (two in turn), then glTexSubImage2D from it.
 //
 // Each iteration ends with glFinish, so the GL's share of the work counts.
-// lock_us is how long the drawing stage would wait for the renderer's
-// mutex per upload. Needs a display (xvfb-run); run the three side by side:
-//   xvfb-run -a -s "-screen 0 2900x980x24" build/dev/bench/viewer/render/texture_bench
+// lock_us is how long the main thread holds the renderer's mutex per
+// upload (the drawing stage waits that long at most); draw_us is the
+// drawing stage's time per frame for this renderer, which with the
+// hand-off includes copying the finished picture. Needs a display
+// (xvfb-run); run the three side by side:
+//   xvfb-run -a -s "-screen 0 2900x980x24" build/dev/bench/viewer/render/viewer_gl_bench
+//       --benchmark_filter=Upload
 //       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // (one command line).
 #define GL_GLEXT_PROTOTYPES 1
 #include "render/color_table.h"
 #include "render/draw_depth.h"
 #include "render/image_texture.h"
+#include "gl_context.h"
 #include "sample_scene.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -36,39 +40,6 @@ namespace qor {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A hidden window whose context is current while it lives.
-class GlContext {
-public:
-    GlContext() {
-        if (std::getenv("DISPLAY") == nullptr || glfwInit() != GLFW_TRUE) {
-            return;
-        }
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window = glfwCreateWindow(64, 64, "texture_bench", nullptr, nullptr);
-        if (window != nullptr) {
-            glfwMakeContextCurrent(window);
-            glGenTextures(1, &texture);
-        }
-    }
-    ~GlContext() {
-        if (window != nullptr) {
-            glDeleteTextures(1, &texture);
-            glfwDestroyWindow(window);
-        }
-        glfwTerminate();
-    }
-    GlContext(const GlContext&) = delete;
-    GlContext& operator=(const GlContext&) = delete;
-
-    bool ok() const { return window != nullptr; }
-    GLuint texture = 0;
-
-private:
-    GLFWwindow* window = nullptr;
-};
 
 // The depth renderer holding the sample scene's VGA picture; next() draws
 // the frame again, which makes a new picture as the drawing stage does.
@@ -85,7 +56,15 @@ public:
         renderer.setImageFormat(format);
         renderer.draw(plane);
     }
-    void next() { renderer.draw(plane); }
+    // Draws the frame again, timed into `drawn`.
+    void next() {
+        const auto start = Clock::now();
+        renderer.draw(plane);
+        drawn += Clock::now() - start;
+        ++draws;
+    }
+    Clock::duration drawn{};
+    std::uint64_t draws = 0;
 
     std::shared_ptr<ColorTable> colors = std::make_shared<ColorTable>();
     DrawDepth renderer{colors};
@@ -95,14 +74,16 @@ private:
     ImageData plane;
 };
 
-void report(benchmark::State& state, Clock::duration locked) {
+void report(benchmark::State& state, Clock::duration locked, const Picture& pic) {
     const auto n = static_cast<double>(state.iterations());
     state.counters["lock_us"] = std::chrono::duration<double, std::micro>(locked).count() / n;
+    state.counters["draw_us"] =
+        std::chrono::duration<double, std::micro>(pic.drawn).count() / static_cast<double>(pic.draws);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 640 * 480 * 4);
 }
 
 void BM_UploadRecreate(benchmark::State& state) {
-    GlContext gl;
+    GlContext& gl = GlContext::get();
     if (!gl.ok()) {
         state.SkipWithError("needs a display: run under xvfb-run");
         return;
@@ -128,41 +109,43 @@ void BM_UploadRecreate(benchmark::State& state) {
         }
         glFinish();
     }
-    report(state, locked);
+    report(state, locked, pic);
 }
 BENCHMARK(BM_UploadRecreate)->Unit(benchmark::kMicrosecond);
 
 void BM_UploadSubImage(benchmark::State& state) {
-    GlContext gl;
+    GlContext& gl = GlContext::get();
     if (!gl.ok()) {
         state.SkipWithError("needs a display: run under xvfb-run");
         return;
     }
     Picture pic;
     ImageTexture texture;
-    std::vector<std::uint32_t> copy;
+    std::vector<std::uint32_t> other;
+    std::uint64_t otherVersion = 0;
     Clock::duration locked{};
     for (auto _ : state) {
         state.PauseTiming();
         pic.next();
-        // How long ImageTexture holds the mutex: the same copy, timed apart.
-        {
-            const std::lock_guard lock(pic.renderer.mutex());
-            const auto start = Clock::now();
-            copy.assign(pic.renderer.rgba().begin(), pic.renderer.rgba().end());
-            locked += Clock::now() - start;
-        }
         state.ResumeTiming();
         texture.update(gl.texture, pic.renderer, pic.format);
         glFinish();
+        state.PauseTiming();
+        // How long the hand-off holds the mutex: the same exchange, timed
+        // apart on the next picture.
+        pic.next();
+        const auto start = Clock::now();
+        pic.renderer.takePicture(other, otherVersion);
+        locked += Clock::now() - start;
+        state.ResumeTiming();
     }
-    report(state, locked);
+    report(state, locked, pic);
     state.counters["uploads"] = static_cast<double>(texture.uploads());
 }
 BENCHMARK(BM_UploadSubImage)->Unit(benchmark::kMicrosecond);
 
 void BM_UploadPbo(benchmark::State& state) {
-    GlContext gl;
+    GlContext& gl = GlContext::get();
     if (!gl.ok()) {
         state.SkipWithError("needs a display: run under xvfb-run");
         return;
@@ -202,11 +185,10 @@ void BM_UploadPbo(benchmark::State& state) {
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteBuffers(2, buffers);
-    report(state, locked);
+    report(state, locked, pic);
 }
 BENCHMARK(BM_UploadPbo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qor
 
-BENCHMARK_MAIN();
