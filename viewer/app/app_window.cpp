@@ -3,6 +3,7 @@
 #include "app/viewer_app.h"
 
 #include "common/log.h"
+#include "render/image_texture.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -10,6 +11,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <filesystem>
@@ -26,6 +28,10 @@ void ignoreGlfwError(int, const char*) {}
 // often than this, which a real display's refresh never reaches.
 constexpr auto kMinIteration = std::chrono::microseconds(8000);
 
+// The window system asked for the main window to be drawn again (it was
+// uncovered): its last picture may be gone.
+std::atomic<bool> exposed{false};
+
 }  // namespace
 
 bool ViewerApp::createWindow() {
@@ -40,6 +46,7 @@ bool ViewerApp::createWindow() {
         return false;
     }
     glfwSetInputMode(window.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    glfwSetWindowRefreshCallback(window.window, [](GLFWwindow*) { exposed.store(true); });
     glfwMakeContextCurrent(window.window);
     glfwSwapInterval(1);
 
@@ -109,14 +116,20 @@ bool ViewerApp::mainLoopIteration() {
 
     drawWindows();
     ImGui::Render();
-    int width = 0;
-    int height = 0;
-    glfwGetFramebufferSize(window.window, &width, &height);
-    glViewport(0, 0, width, height);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glfwSwapBuffers(window.window);
-    window.pacing.iterationDone(isStreaming(status.device) || woken || mouseHeld());
+    if (exposed.exchange(false)) {
+        window.frameChange.invalidate();
+    }
+    if (window.frameChange.differs(*ImGui::GetDrawData(), textureUploadCount())) {
+        int width = 0;
+        int height = 0;
+        glfwGetFramebufferSize(window.window, &width, &height);
+        glViewport(0, 0, width, height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glfwSwapBuffers(window.window);
+        ++window.framesDrawn;
+    }
+    window.pacing.iterationDone(isStreaming(status.device) || woken || mouseHeld(), std::chrono::steady_clock::now());
 
     const auto spent = std::chrono::steady_clock::now() - start;
     window.lastIterationWork = std::chrono::duration_cast<std::chrono::nanoseconds>(spent);
@@ -127,7 +140,7 @@ bool ViewerApp::mainLoopIteration() {
 }
 
 bool ViewerApp::waitForEvents() {
-    if (!window.pacing.mayWait()) {
+    if (!window.pacing.mayWait(std::chrono::steady_clock::now())) {
         glfwPollEvents();
         return false;
     }

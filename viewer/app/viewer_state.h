@@ -4,6 +4,7 @@
 
 #include "app/browse_directory.h"
 #include "app/device_info.h"
+#include "app/frame_change.h"
 #include "app/idle_pacing.h"
 #include "app/layout.h"
 #include "app/notice.h"
@@ -52,6 +53,8 @@ struct WindowState {
     // uploads, swap), for measurements.
     std::chrono::nanoseconds lastIterationWork{0};
     IdlePacing pacing;            // whether the loop may wait for events
+    FrameChange frameChange;      // whether a frame must be drawn
+    std::uint64_t framesDrawn = 0;  // frames drawn and presented (for measurements)
     Layout layout = computeLayout(SizeMode::Default, false);
     bool targetHeaderOpenRequest = true;   // "Target Device" forced open
     bool controlHeaderOpenRequest = false; // "Device Control" forced open (a device was opened)

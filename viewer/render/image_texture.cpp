@@ -25,7 +25,11 @@ void setTextureParameters() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
+std::uint64_t uploadsSoFar = 0;
+
 }  // namespace
+
+std::uint64_t textureUploadCount() { return uploadsSoFar; }
 
 bool uploadRgbaTexture(unsigned int texture, const std::vector<std::uint32_t>& rgba, int width, int height) {
     if (!fits(rgba, width, height)) {
@@ -35,6 +39,7 @@ bool uploadRgbaTexture(unsigned int texture, const std::vector<std::uint32_t>& r
     setTextureParameters();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindTexture(GL_TEXTURE_2D, 0);
+    ++uploadsSoFar;
     return true;
 }
 
@@ -85,6 +90,7 @@ void ImageTexture::upload(unsigned int texture, int width, int height) {
     glBindTexture(GL_TEXTURE_2D, 0);
     uploaded = true;
     ++uploadCount;
+    ++uploadsSoFar;
 }
 
 }  // namespace qor

@@ -18,6 +18,10 @@ class DrawImage;
 bool uploadRgbaTexture(unsigned int texture, const std::vector<std::uint32_t>& rgba, int width, int height);
 void showTexture(unsigned int texture, int width, int height);
 
+// Every upload through this file so far (main thread): a frame that shows
+// the same textures as the last one looks different when this grew.
+std::uint64_t textureUploadCount();
+
 // The texture of one image window of kind Depth or IR, fed from a renderer
 // whose picture the drawing stage rewrites on its own thread.
 //

@@ -106,6 +106,7 @@ bool runPlayback(benchmark::State& state, const PlaybackRun& run) {
         }
         std::uint64_t iterations = 0;
         std::chrono::nanoseconds workTime{0};
+        const std::uint64_t drawnBefore = app.window.framesDrawn;
         const qor::bench::ThreadCpu cpuBefore = qor::bench::readThreadCpu();
         const auto start = Clock::now();
         const auto end = start + run.length;
@@ -126,6 +127,8 @@ bool runPlayback(benchmark::State& state, const PlaybackRun& run) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const qor::bench::ThreadCpu cpuAfter = qor::bench::readThreadCpu();
         state.counters["rss_mb"] = qor::bench::residentMb();
+        state.counters["drawn_fps"] = static_cast<double>(app.window.framesDrawn - drawnBefore) /
+                                      std::chrono::duration<double>(Clock::now() - start).count();
         if (run.report) {
             run.report(app, state, seconds);
         }

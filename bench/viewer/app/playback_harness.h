@@ -6,7 +6,9 @@
 // Reported as counters: frames the pipeline dropped by its drop rule (gaps
 // in the frames' playback positions), frames shown and their rate, and the
 // main loop's time per iteration: all of it (paced) and the work before
-// pacing (events, drawing, texture uploads, buffer swap). CPU time per
+// pacing (events, drawing, texture uploads, buffer swap); drawn_fps is the
+// rate of frames the main window drew and presented (the others were the
+// same picture again). CPU time per
 // iteration, by thread: the main thread (main_cpu_ms), Mesa's llvmpipe
 // rasteriser threads of both the main window and the point-cloud view
 // (gl_cpu_ms), the point-cloud view's render thread (render_cpu_ms) and all

@@ -273,27 +273,38 @@ TEST(InfoRows, DeviceLensAndModeTexts) {
 }
 
 TEST(IdlePacing, SleepsOnlyAfterTheLastActivityHasSettled) {
+    using std::chrono::milliseconds;
     IdlePacing pacing;
-    // The frames after start-up are drawn, then the loop may sleep.
+    IdlePacing::Clock::time_point t{};
+    // The first iterations run, then the loop may sleep.
     for (int i = 0; i < IdlePacing::kSettleFrames; ++i) {
-        EXPECT_FALSE(pacing.mayWait()) << "start-up frame " << i;
-        pacing.iterationDone(false);
+        EXPECT_FALSE(pacing.mayWait(t)) << "start-up iteration " << i;
+        pacing.iterationDone(false, t);
     }
-    EXPECT_TRUE(pacing.mayWait());
-    pacing.iterationDone(false);
-    EXPECT_TRUE(pacing.mayWait()) << "idle stays idle";
-    // Streaming (or an event, or a held button) keeps it awake, and the
-    // settling frames start again from the last such iteration.
+    EXPECT_TRUE(pacing.mayWait(t));
+    pacing.iterationDone(false, t);
+    EXPECT_TRUE(pacing.mayWait(t)) << "idle stays idle";
+
+    // Activity (frames streaming, an event, a held button) keeps it awake;
+    // afterwards it runs on for the settling time and at least the settling
+    // iterations, whichever ends later.
     for (int i = 0; i < 5; ++i) {
-        pacing.iterationDone(true);
-        EXPECT_FALSE(pacing.mayWait());
+        t += milliseconds(10);
+        pacing.iterationDone(true, t);
+        EXPECT_FALSE(pacing.mayWait(t));
     }
-    for (int i = 1; i < IdlePacing::kSettleFrames; ++i) {
-        pacing.iterationDone(false);
-        EXPECT_FALSE(pacing.mayWait()) << "settling frame " << i;
+    const auto lastActive = t;
+    for (int i = 0; i < IdlePacing::kSettleFrames; ++i) {
+        t += milliseconds(1);
+        pacing.iterationDone(false, t);
     }
-    pacing.iterationDone(false);
-    EXPECT_TRUE(pacing.mayWait());
+    EXPECT_FALSE(pacing.mayWait(t)) << "iterations done, time not yet";
+    EXPECT_FALSE(pacing.mayWait(lastActive + IdlePacing::kSettleTime - milliseconds(1)));
+    EXPECT_TRUE(pacing.mayWait(lastActive + IdlePacing::kSettleTime));
+
+    pacing.iterationDone(true, t);
+    pacing.iterationDone(false, t + IdlePacing::kSettleTime);
+    EXPECT_FALSE(pacing.mayWait(t + IdlePacing::kSettleTime)) << "time done, iterations not yet";
 }
 
 TEST(CommandLine, RecordingHelpAndMistakes) {
