@@ -62,15 +62,24 @@ ThreadCpu readThreadCpu() {
     return cpu;
 }
 
-double residentMb() {
+namespace {
+
+double statusMb(const char* key) {
     std::istringstream status(readFile("/proc/self/status"));
+    const std::string prefix = std::string(key) + ":";
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        if (line.rfind(prefix, 0) == 0) {
+            return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
         }
     }
     return 0.0;
 }
+
+}  // namespace
+
+double residentMb() { return statusMb("VmRSS"); }
+
+double peakResidentMb() { return statusMb("VmHWM"); }
 
 }  // namespace qor::bench

@@ -17,7 +17,8 @@ struct ThreadCpu {
 // /proc/self/task/<tid>/stat (clock ticks, 10 ms).
 ThreadCpu readThreadCpu();
 
-// The resident size of the process, MB (VmRSS).
+// The resident size of the process, MB (VmRSS), and its peak so far (VmHWM).
 double residentMb();
+double peakResidentMb();
 
 }  // namespace qor::bench

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -49,6 +50,11 @@ void main() {
     fragColor = dotColor;
 }
 )";
+
+// Dots drawn and flushed together (see draw()): under Mesa's llvmpipe a
+// VGA cloud in one batch binds about 25 MB more at its peak than in batches
+// of this size, which cost no more time.
+constexpr std::int32_t kBatch = 8192;
 
 constexpr GLuint kPositionAttribute = 0;
 constexpr GLuint kColorAttribute = 1;
@@ -209,7 +215,14 @@ bool PcdGpu::draw(unsigned int target, int width, int height, const Mat4& mvp, f
         glUniform1f(pointSizeLocation, spriteSize(radius));
         glUniform1f(radiusLocation, radius);
         glBindVertexArray(vertexArray);
-        glDrawArrays(GL_POINTS, 0, pointCount);
+        // In batches, each handed to the rasteriser on its own: a software
+        // rasteriser keeps every primitive of a batch binned in memory
+        // (hundreds of bytes a dot), and rasterises one batch while the
+        // next is set up.
+        for (std::int32_t first = 0; first < pointCount; first += kBatch) {
+            glDrawArrays(GL_POINTS, first, std::min(kBatch, pointCount - first));
+            glFlush();
+        }
         glBindVertexArray(0);
         glUseProgram(0);
     }

@@ -123,6 +123,7 @@ void BM_PcdView(benchmark::State& state, Path path, Change change) {
     state.counters["main_cpu_ms"] = (after.main - before.main) * 1000.0 / n;
     state.counters["gl_cpu_ms"] = (after.llvmpipe - before.llvmpipe) * 1000.0 / n;
     state.counters["render_cpu_ms"] = (after.render - before.render) * 1000.0 / n;
+    state.counters["peak_rss_mb"] = bench::peakResidentMb();
     std::vector<Point3d> points;
     scene.pcd.copyColoredPoints(points);
     state.counters["points"] = static_cast<double>(points.size());
