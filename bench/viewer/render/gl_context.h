@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,5 +55,15 @@ private:
 
     GLFWwindow* window = nullptr;
 };
+
+// The context, or null with `state` skipped for want of a display.
+inline GlContext* glContextOrSkip(benchmark::State& state) {
+    GlContext& gl = GlContext::get();
+    if (!gl.ok()) {
+        state.SkipWithError("needs a display: run under xvfb-run");
+        return nullptr;
+    }
+    return &gl;
+}
 
 }  // namespace qor

@@ -73,9 +73,8 @@ public:
 };
 
 void BM_PcdView(benchmark::State& state, Path path, Change change) {
-    GlContext& gl = GlContext::get();
-    if (!gl.ok()) {
-        state.SkipWithError("needs a display: run under xvfb-run");
+    const GlContext* gl = glContextOrSkip(state);
+    if (gl == nullptr) {
         return;
     }
     ImGuiFrame frame;

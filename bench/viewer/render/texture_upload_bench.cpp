@@ -83,9 +83,8 @@ void report(benchmark::State& state, Clock::duration locked, const Picture& pic)
 }
 
 void BM_UploadRecreate(benchmark::State& state) {
-    GlContext& gl = GlContext::get();
-    if (!gl.ok()) {
-        state.SkipWithError("needs a display: run under xvfb-run");
+    const GlContext* gl = glContextOrSkip(state);
+    if (gl == nullptr) {
         return;
     }
     Picture pic;
@@ -99,7 +98,7 @@ void BM_UploadRecreate(benchmark::State& state) {
         {
             const std::lock_guard lock(pic.renderer.mutex());
             const auto start = Clock::now();
-            glBindTexture(GL_TEXTURE_2D, gl.texture);
+            glBindTexture(GL_TEXTURE_2D, gl->texture);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -114,9 +113,8 @@ void BM_UploadRecreate(benchmark::State& state) {
 BENCHMARK(BM_UploadRecreate)->Unit(benchmark::kMicrosecond);
 
 void BM_UploadSubImage(benchmark::State& state) {
-    GlContext& gl = GlContext::get();
-    if (!gl.ok()) {
-        state.SkipWithError("needs a display: run under xvfb-run");
+    const GlContext* gl = glContextOrSkip(state);
+    if (gl == nullptr) {
         return;
     }
     Picture pic;
@@ -128,7 +126,7 @@ void BM_UploadSubImage(benchmark::State& state) {
         state.PauseTiming();
         pic.next();
         state.ResumeTiming();
-        texture.update(gl.texture, pic.renderer, pic.format);
+        texture.update(gl->texture, pic.renderer, pic.format);
         glFinish();
         state.PauseTiming();
         // How long the hand-off holds the mutex: the same exchange, timed
@@ -145,9 +143,8 @@ void BM_UploadSubImage(benchmark::State& state) {
 BENCHMARK(BM_UploadSubImage)->Unit(benchmark::kMicrosecond);
 
 void BM_UploadPbo(benchmark::State& state) {
-    GlContext& gl = GlContext::get();
-    if (!gl.ok()) {
-        state.SkipWithError("needs a display: run under xvfb-run");
+    const GlContext* gl = glContextOrSkip(state);
+    if (gl == nullptr) {
         return;
     }
     Picture pic;
@@ -160,7 +157,7 @@ void BM_UploadPbo(benchmark::State& state) {
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, b);
         glBufferData(GL_PIXEL_UNPACK_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
     }
-    glBindTexture(GL_TEXTURE_2D, gl.texture);
+    glBindTexture(GL_TEXTURE_2D, gl->texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     Clock::duration locked{};
     int turn = 0;
