@@ -63,6 +63,9 @@ public:
         drawn += Clock::now() - start;
         ++draws;
     }
+    GLsizei width() const { return static_cast<GLsizei>(format.width); }
+    GLsizei height() const { return static_cast<GLsizei>(format.height); }
+
     Clock::duration drawn{};
     std::uint64_t draws = 0;
 
@@ -88,8 +91,6 @@ void BM_UploadRecreate(benchmark::State& state) {
         return;
     }
     Picture pic;
-    const auto w = static_cast<GLsizei>(pic.format.width);
-    const auto h = static_cast<GLsizei>(pic.format.height);
     Clock::duration locked{};
     for (auto _ : state) {
         state.PauseTiming();
@@ -102,7 +103,8 @@ void BM_UploadRecreate(benchmark::State& state) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pic.renderer.rgba().data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pic.width(), pic.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         pic.renderer.rgba().data());
             glBindTexture(GL_TEXTURE_2D, 0);
             locked += Clock::now() - start;
         }
@@ -148,8 +150,8 @@ void BM_UploadPbo(benchmark::State& state) {
         return;
     }
     Picture pic;
-    const auto w = static_cast<GLsizei>(pic.format.width);
-    const auto h = static_cast<GLsizei>(pic.format.height);
+    const GLsizei w = pic.width();
+    const GLsizei h = pic.height();
     const auto bytes = static_cast<GLsizeiptr>(w) * h * 4;
     GLuint buffers[2] = {};
     glGenBuffers(2, buffers);
