@@ -4,6 +4,8 @@
 
 #include "app/browse_directory.h"
 #include "app/device_info.h"
+#include "app/frame_change.h"
+#include "app/idle_pacing.h"
 #include "app/layout.h"
 #include "app/notice.h"
 #include "app/play_info.h"
@@ -11,6 +13,7 @@
 #include "app/view_kinds.h"
 #include "device/device_pipeline.h"
 #include "dialog/file_browser.h"
+#include "render/image_texture.h"
 #include "render/pcd_view.h"
 
 #include <smoothing/smoothing_params.h>
@@ -42,12 +45,16 @@ struct WindowState {
     bool running = false;         // the window exists; the main loop runs while set
     GLFWwindow* window = nullptr;
     std::array<unsigned, 3> textures{};  // image windows 0 and 1, the colour bar
+    std::array<ImageTexture, 2> imageTextures{};  // what textures 0 and 1 hold
     SizeMode sizeMode = SizeMode::Default;
     bool panelHidden = false;     // "Hide Control Panel"
     bool sizeLocked = false;      // set while a device is open
     // Time the last main-loop iteration took before pacing (events, drawing,
     // uploads, swap), for measurements.
     std::chrono::nanoseconds lastIterationWork{0};
+    IdlePacing pacing;            // whether the loop may wait for events
+    FrameChange frameChange;      // whether a frame must be drawn
+    std::uint64_t framesDrawn = 0;  // frames drawn and presented (for measurements)
     Layout layout = computeLayout(SizeMode::Default, false);
     bool targetHeaderOpenRequest = true;   // "Target Device" forced open
     bool controlHeaderOpenRequest = false; // "Device Control" forced open (a device was opened)
