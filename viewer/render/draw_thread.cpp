@@ -42,13 +42,21 @@ Result DrawThread::recvChgProp(const CameraProperty& prop) {
 }
 
 Result DrawThread::recvChgFmt(const ImageFormats& formats) {
+    // After a reset that kept the pictures, a renderer whose format stays
+    // keeps its picture until the next frame replaces it.
+    const bool keep = keepAtFormats.exchange(false);
+    const auto apply = [keep](DrawImage& r, const ImageFormat& f) {
+        if (!keep || !r.sizedFor(f)) {
+            r.setImageFormat(f);
+        }
+    };
     for (std::size_t i = 0; i < kPlaneRenderers; ++i) {
         if (renderers[i]) {
-            renderers[i]->setImageFormat(formats[i]);
+            apply(*renderers[i], formats[i]);
         }
     }
     if (renderers[kDrawPcd]) {
-        renderers[kDrawPcd]->setImageFormat(formats[Depth]);
+        apply(*renderers[kDrawPcd], formats[Depth]);
     }
     return Success;
 }
@@ -83,6 +91,11 @@ void DrawThread::recvReset() {
     if (snapshot.load()) {
         return;
     }
+    if (keepAtReset.exchange(false)) {
+        keepAtFormats.store(true);
+        return;
+    }
+    keepAtFormats.store(false);
     for (const auto& r : renderers) {
         if (r) {
             r->clear();
