@@ -4,6 +4,8 @@
 
 #include <sorrel/types.h>
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace qor::viewer {
@@ -40,6 +42,16 @@ int checkFreeSpace(std::uint64_t available, std::uint64_t sum, const char* who) 
         return Full;
     }
     return Success;
+}
+
+std::string localTimeName(std::time_t when, const char* pattern, const char* who) {
+    std::tm local{};
+    char name[64];
+    if (::localtime_r(&when, &local) == nullptr || std::strftime(name, sizeof name, pattern, &local) == 0) {
+        VIEWER_LOG_AS(who, "localtime_r failed : %s\n", std::strerror(errno));
+        return {};
+    }
+    return name;
 }
 
 }  // namespace qor::viewer

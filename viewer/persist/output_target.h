@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <string>
 
 namespace qor::viewer {
 
@@ -21,5 +23,10 @@ int checkTargetDirectory(const std::filesystem::path& target, const char* who);
 // kSpareBytes; otherwise Full (10), logged under `who` ("insufficient disk
 // space : ..." or "disk space is under limit size : ...").
 int checkFreeSpace(std::uint64_t available, std::uint64_t sum, const char* who);
+
+// The name of an output made at `when`: `pattern` (strftime, such as
+// "Snapshot_%Y%m%d_%H%M%S") in local time. Empty, logged under `who`, when
+// the time cannot be converted.
+std::string localTimeName(std::time_t when, const char* pattern, const char* who);
 
 }  // namespace qor::viewer

@@ -8,8 +8,6 @@
 #include <sorrel/types.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -79,16 +77,13 @@ int PictureSaver::save(const fs::path& target, const PictureSet& set) {
         return r;
     }
 
-    const std::time_t now = clock();
-    std::tm local{};
-    char stamp[64];
-    if (::localtime_r(&now, &local) == nullptr || std::strftime(stamp, sizeof stamp, "Picture_%Y%m%d_%H%M%S", &local) == 0) {
-        VIEWER_LOG("localtime_r failed : %s\n", std::strerror(errno));
+    const std::string stamp = localTimeName(clock(), "Picture_%Y%m%d_%H%M%S", __func__);
+    if (stamp.empty()) {
         return Failed;
     }
     std::string base;
     for (int n = 1; n <= kMaxSuffix && base.empty(); ++n) {
-        const std::string candidate = n == 1 ? std::string(stamp) : std::string(stamp) + "_" + std::to_string(n);
+        const std::string candidate = n == 1 ? stamp : stamp + "_" + std::to_string(n);
         bool used = false;
         for (const Named& named : all) {
             used = used || taken(target / (candidate + named.suffix));

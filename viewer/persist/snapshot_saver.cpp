@@ -134,11 +134,8 @@ int SnapshotSaver::checkDiskCapacity(const fs::path& target, const ImageFormats&
 }
 
 int SnapshotSaver::createDirectory(const fs::path& target) {
-    const std::time_t now = clock();
-    std::tm local{};
-    char name[64];
-    if (::localtime_r(&now, &local) == nullptr || std::strftime(name, sizeof name, "Snapshot_%Y%m%d_%H%M%S", &local) == 0) {
-        VIEWER_LOG("localtime_r failed : %s\n", std::strerror(errno));
+    const std::string name = localTimeName(clock(), "Snapshot_%Y%m%d_%H%M%S", __func__);
+    if (name.empty()) {
         return Failed;
     }
     const fs::path path = target / name;

@@ -111,6 +111,22 @@ struct PlaybackDraw : ::testing::Test {
         return found;
     }
 
+    // Polls until the event `want` comes from stage `from`.
+    bool awaitEvent(unsigned short from, Result want) {
+        const auto end = Clock::now() + kDeadline;
+        while (Clock::now() < end) {
+            unsigned short id = 0;
+            const Result r = poll(id);
+            if (r == want && id == from) {
+                return true;
+            }
+            if (r == NotAvailable) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return false;
+    }
+
     // Pauses and lets the frames already on their way arrive.
     void pauseAndSettle() {
         ASSERT_EQ(fw->setCamProperty(CMD_PLAY_PAUSE, nullptr), Success);
@@ -159,17 +175,7 @@ TEST_F(PlaybackDraw, PausedSeekShowsTheFrameAskedFor) {
 // before its first frame.
 TEST_F(PlaybackDraw, KeptPicturesOutlastTheEndOfARecording) {
     ASSERT_EQ(fw->startCapture(), Success);
-    bool ended = false;
-    const auto end = Clock::now() + kDeadline;
-    while (!ended && Clock::now() < end) {
-        unsigned short id = 0;
-        const Result r = poll(id);
-        ended = r == EndOfData && id == 0;
-        if (r == NotAvailable) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(awaitEvent(0, EndOfData));
     drawStage->keepPictures();
     ASSERT_EQ(fw->stopCapture(), Success);
     EXPECT_FALSE(depthPictureBlack()) << "the last frame stays";
@@ -211,17 +217,7 @@ TEST_F(PlaybackDraw, PausedSnapshotOfOneFrameIsTheFrameShown) {
     ASSERT_EQ(fw->notifyEvent(drawId, 0, &frames), Success);
     PlayBack::PlayTime shown{0, at.current - 1};
     ASSERT_EQ(fw->setCamProperty(CMD_PLAY_TIME, &shown), Success);
-    bool complete = false;
-    const auto end = Clock::now() + kDeadline;
-    while (!complete && Clock::now() < end) {
-        unsigned short id = 0;
-        const Result r = poll(id);
-        complete = r == EndOfData && id == drawId;
-        if (r == NotAvailable) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ASSERT_TRUE(complete);
+    ASSERT_TRUE(awaitEvent(drawId, EndOfData));
     EXPECT_EQ(depthSamples(), depth) << "the mean of one frame is the frame";
     EXPECT_EQ(fw->notifyEvent(drawId, 1, nullptr), Success);
     ASSERT_EQ(fw->stopCapture(), Success);
