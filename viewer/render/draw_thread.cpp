@@ -86,16 +86,14 @@ Result DrawThread::recvImage(FrameData& frame) {
 }
 
 void DrawThread::recvReset() {
+    // keepPictures lasts for one reset, whatever it finds.
+    const bool keep = keepAtReset.exchange(false);
+    keepAtFormats.store(keep);
     // A snapshot outlives the stop of streaming (a finished one waits to be
     // saved); the application clears the renderers when it leaves it.
-    if (snapshot.load()) {
+    if (snapshot.load() || keep) {
         return;
     }
-    if (keepAtReset.exchange(false)) {
-        keepAtFormats.store(true);
-        return;
-    }
-    keepAtFormats.store(false);
     for (const auto& r : renderers) {
         if (r) {
             r->clear();

@@ -125,6 +125,16 @@ TEST_F(DrawThreadTest, KeptPicturesOutlastOneStopAndAnUnchangedStart) {
     stage.recvReset();
     EXPECT_EQ(renderers[kDrawDepth]->rgba(), black);
 
+    // A reset in snapshot mode uses the keeping up as well.
+    std::uint8_t one = 1;
+    stage.keepPictures();
+    ASSERT_EQ(stage.recvUserEvent(0, &one), Success);
+    stage.recvReset();
+    ASSERT_EQ(stage.recvUserEvent(1, nullptr), Success);
+    ASSERT_EQ(stage.recvImage(frame), Success);
+    stage.recvReset();
+    EXPECT_EQ(renderers[kDrawDepth]->rgba(), black);
+
     // A scale asked for since is a new size: the picture is sized again.
     ASSERT_EQ(stage.recvImage(frame), Success);
     stage.keepPictures();
