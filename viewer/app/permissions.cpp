@@ -16,7 +16,7 @@ const char* controlName(Control control) {
         "Interference Suppression",
         "Record Directory",
         "Record Length",
-        "Start Record / Stop Record",
+        "Record",
         "Playback Directory",
         "Play controls",
         "Slow Play / Fast Play",
@@ -58,7 +58,7 @@ Permissions permissionsOf(const AppState& s) {
     // What changes the frames a snapshot averages, or starts a recording,
     // waits until the snapshot is left.
     for (C c : {C::LightTimes, C::AutoExposure, C::AEInterval, C::Thresholds, C::IntSupp, C::RecordDirectory,
-                C::RecordLength, C::RecordButton}) {
+                C::RecordLength, C::Record}) {
         p.lockIf(c, snapshot, lock::kSnapshot);
     }
     p.lockIf(C::RecordDirectory, recording, lock::kRecording);

@@ -34,7 +34,7 @@ enum class Control : std::uint8_t {
     IntSupp,            // "Interference Suppression" with its "Set"
     RecordDirectory,    // the record "Directory" button
     RecordLength,       // "(sec)"
-    RecordButton,       // "Start Record" / "Stop Record"
+    Record,             // the "Record" node: "Start Record" / "Stop Record" and all
     // "Device Control", playback
     PlaybackDirectory,  // the playback "Directory" button
     PlayControls,       // "Pause", jumps, the jump entry, "##Playtime"

@@ -40,6 +40,4 @@ bool isStreaming(DeviceStatus status) {
     return status == DeviceStatus::Streaming || status == DeviceStatus::Fast || status == DeviceStatus::Slow;
 }
 
-bool isActive(DeviceStatus status) { return status != DeviceStatus::Closed && status != DeviceStatus::Stopped; }
-
 }  // namespace qor::viewer

@@ -27,7 +27,5 @@ const char* recordStatusText(RecordStatus status);
 
 // Frames are arriving (normal, fast or slow play).
 bool isStreaming(DeviceStatus status);
-// Streaming or later: neither Closed nor Stopped.
-bool isActive(DeviceStatus status);
 
 }  // namespace qor::viewer

@@ -78,7 +78,7 @@ const std::set<C> kCameraStreaming = {C::TargetCombo,  C::WindowSize,  C::PlayCo
 // What a snapshot being collected or held locks, and what a recording
 // locks, whatever the capture does.
 const std::set<C> kSnapshotLocks = {C::LightTimes,      C::AutoExposure,      C::AEInterval,   C::Thresholds,
-                                    C::IntSupp,         C::RecordDirectory,   C::RecordLength, C::RecordButton,
+                                    C::IntSupp,         C::RecordDirectory,   C::RecordLength, C::Record,
                                     C::MedianFilter,    C::BilateralFilter,   C::FlyingPixelFilter,
                                     C::Distortion,      C::PointCloudConversion, C::SaveConfig, C::ReloadConfig};
 const std::set<C> kRecordingLocks = {C::TakeSnapshot,    C::RecordDirectory,   C::RecordLength,
