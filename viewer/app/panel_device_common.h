@@ -22,6 +22,8 @@ public:
     bool header(const char* label);
     bool treeNode(const char* label);
     bool requested() const { return request; }
+    // Ends the request without the user collapsing anything.
+    void release() { request = false; }
 
 private:
     bool request = false;

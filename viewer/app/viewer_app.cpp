@@ -13,7 +13,9 @@ namespace qor::viewer {
 
 ViewerApp::ViewerApp(PipelineFactory pipelineFactory)
     : device(state, std::move(pipelineFactory)), panels(*this) {
-    setDepthColorRange({0, 65534});
+    resetDepthColors(view, {0, 65534});
+    // The geometry of the fixed windows and dialogs, also without a window.
+    updateLayout();
 }
 
 ViewerApp::~ViewerApp() {

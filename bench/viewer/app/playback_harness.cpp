@@ -110,7 +110,7 @@ bool runPlayback(benchmark::State& state, const PlaybackRun& run) {
         while (Clock::now() < end && app.mainLoopIteration()) {
             ++iterations;
             workTime += app.window.lastIterationWork;
-            if (app.status.device == DeviceStatus::Stopped) {
+            if (app.state.device() == DeviceStatus::Stopped) {
                 app.notice.open = false;  // "Reached End of record file": play again
                 app.startCapture();
             }
