@@ -36,12 +36,22 @@ std::unique_ptr<PlFw> buildPipeline(int stages, std::chrono::microseconds interv
     return pl;
 }
 
+// CPU time of the whole process (every thread), microseconds.
+double processCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
 // Frames per second reaching the application through `stages` hops when
 // the camera delivers a frame every `interval` microseconds; "lost" counts
-// the frames that went missing on the way (gaps in the frame numbers).
+// the frames that went missing on the way (gaps in the frame numbers), and
+// "cpu_us_per_frame" the CPU time of all the pipeline's threads per frame
+// delivered, so that a faster rate bought with busy waiting shows.
 void BM_PipelineThroughput(benchmark::State& state) {
     const int stages = static_cast<int>(state.range(0));
     auto pl = buildPipeline(stages, std::chrono::microseconds(state.range(1)));
+    const double cpuBefore = processCpuUs();
     std::uint32_t prev = 0;
     bool first = true;
     std::int64_t lost = 0;
@@ -60,8 +70,10 @@ void BM_PipelineThroughput(benchmark::State& state) {
         first = false;
         pl->releaseBuf(&frame);
     }
+    const double cpuUs = processCpuUs() - cpuBefore;
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["lost"] = static_cast<double>(lost);
+    state.counters["cpu_us_per_frame"] = cpuUs / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     pl->stopCapture();
     pl->shutdownPl();
 }

@@ -91,12 +91,14 @@ void BilateralFilter::applyPlain(const Plane& depth, const std::uint16_t* ir, co
 }
 
 void BilateralFilter::applyFast(const Plane& depth, const std::uint16_t* ir, const RowBand& out) const {
-    if (haveAvx2() && depth.width >= 8 && out.y0 < out.y1) {
-        if (radius == 1) {
-            applyAvx2<1>(depth, ir, out);
-        } else {
-            applyAvx2<2>(depth, ir, out);
-        }
+    const Simd simd = simdLevel();
+    if (out.y0 >= out.y1) {
+        return;
+    }
+    if (simd == Simd::Avx512 && depth.width >= 16) {
+        radius == 1 ? applyAvx512<1>(depth, ir, out) : applyAvx512<2>(depth, ir, out);
+    } else if (simd >= Simd::Avx2 && depth.width >= 8) {
+        radius == 1 ? applyAvx2<1>(depth, ir, out) : applyAvx2<2>(depth, ir, out);
     } else {
         applyPlain(depth, ir, out);
     }

@@ -18,12 +18,17 @@ public:
     // `ir`: an IR plane of the same geometry as `depth`, or null.
     // Straightforward form: one window at a time.
     void applyPlain(const Plane& depth, const std::uint16_t* ir, const RowBand& out) const;
-    // Same result; AVX2 form when the processor has it.
+    // Same result; the AVX-512 or AVX2 form when the processor has it
+    // (bilateral_simd.cpp).
     void applyFast(const Plane& depth, const std::uint16_t* ir, const RowBand& out) const;
 
 private:
+    template <int R, class F>
+    void applyVec(const Plane& depth, const std::uint16_t* ir, const RowBand& out) const;
     template <int R>
     void applyAvx2(const Plane& depth, const std::uint16_t* ir, const RowBand& out) const;
+    template <int R>
+    void applyAvx512(const Plane& depth, const std::uint16_t* ir, const RowBand& out) const;
 
     int radius;                 // ksize / 2
     std::vector<float> spaceW;  // (dy + r) * ksize + (dx + r) -> spatial weight

@@ -1,18 +1,22 @@
 #include "plane.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace qor::smoothing {
 
 namespace {
-std::atomic<bool> avx2Off{false};
+std::atomic<Simd> simdLimit{Simd::Avx512};
 }  // namespace
 
-bool haveAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && !avx2Off.load(std::memory_order_relaxed);
+Simd simdLevel() {
+    // AVX-512 forms use the byte and word instructions (AVX512BW).
+    static const Simd best = __builtin_cpu_supports("avx512bw") ? Simd::Avx512
+                             : __builtin_cpu_supports("avx2")   ? Simd::Avx2
+                                                                : Simd::Base;
+    return std::min(best, simdLimit.load(std::memory_order_relaxed));
 }
 
-void disableAvx2(bool off) { avx2Off = off; }
+void limitSimd(Simd widest) { simdLimit = widest; }
 
 }  // namespace qor::smoothing

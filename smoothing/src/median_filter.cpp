@@ -14,6 +14,8 @@
 
 #include "sort_network.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -58,22 +60,32 @@ void medianPlain(const Plane& src, int ksize, const RowBand& out) {
 
 namespace {
 
-constexpr int kLanes = 16;
-
 // Samples enter the networks shifted down by one (wrapping), so that the
 // two invalid values 0 and 0xFFFF become the two largest, 0xFFFF and 0xFFFE:
 // the order of valid samples is kept, and a window holds an invalid sample
 // exactly when its largest shifted value is above 0xFFFD.
-const U16x16 kOne = U16x16{} + 1;
-const U16x16 kLastValid = U16x16{} + 0xFFFD;
+template <class V>
+[[gnu::always_inline]] inline V one() {
+    return V{} + 1;
+}
+template <class V>
+[[gnu::always_inline]] inline V lastValid() {
+    return V{} + 0xFFFD;
+}
 
-// Sorts the k samples of 16 neighbouring columns of one window row band.
-template <int K>
+// Everything below works on vectors V of 16 (AVX2 or baseline) or 32
+// (AVX-512) lanes. Every loop over vectors is unrolled (#pragma GCC unroll)
+// so that the vectors stay in registers and network slots are compile-time
+// indices.
+
+// Sorts the k samples of kLanesOf<V> neighbouring columns of one window row
+// band.
+template <int K, class V>
 [[gnu::always_inline]] inline void sortColumns(const std::uint16_t* const* rows, int x, std::uint16_t* const* cols) {
-    U16x16 v[K];
+    V v[K];
     #pragma GCC unroll 32
     for (int i = 0; i < K; ++i) {
-        v[i] = loadU16(rows[i] + x) - kOne;
+        v[i] = loadV<V>(rows[i] + x) - one<V>();
     }
     sortNet<K>(v);
     #pragma GCC unroll 32
@@ -90,87 +102,87 @@ struct Columns {
     std::uint16_t* pair[10];
 };
 
-// Every loop over vectors here is unrolled (#pragma GCC unroll) so that the
-// vectors stay in registers and network slots are compile-time indices.
+// Median of the windows whose leftmost padded column is x, x + 1, ... (one
+// per lane), from their sorted columns. Sets `top` to each window's largest
+// shifted sample: above lastValid where the window holds an invalid sample.
+template <int K, class V>
+struct WindowMedian;
 
-// Median of the 16 windows whose leftmost padded column is x .. x+15, from
-// their sorted columns. Sets `invalid` to the lanes whose window holds an
-// invalid sample (its largest shifted sample is above kLastValid).
-template <int K>
-[[gnu::always_inline]] inline U16x16 windowMedian(const Columns& c, int x, U16x16& invalid);
+template <class V>
+struct WindowMedian<3, V> {
+    [[gnu::always_inline]] static V at(const Columns& c, int x, V& top) {
+        // With sorted columns the 3x3 median is the median of: the largest
+        // column minimum, the median of column medians, the smallest maximum.
+        V lo[3], mid[3], hi[3];
+        #pragma GCC unroll 32
+        for (int j = 0; j < 3; ++j) {
+            lo[j] = loadV<V>(c.col[0] + x + j);
+            mid[j] = loadV<V>(c.col[1] + x + j);
+            hi[j] = loadV<V>(c.col[2] + x + j);
+        }
+        top = vmax(vmax(hi[0], hi[1]), hi[2]);
+        sortNet<3>(mid);
+        V m[3] = {vmax(vmax(lo[0], lo[1]), lo[2]), mid[1], vmin(vmin(hi[0], hi[1]), hi[2])};
+        sortNet<3>(m);
+        return m[1];
+    }
+};
 
-template <>
-[[gnu::always_inline]] inline U16x16 windowMedian<3>(const Columns& c, int x, U16x16& invalid) {
-    // With sorted columns the 3x3 median is the median of: the largest
-    // column minimum, the median of column medians, the smallest maximum.
-    U16x16 lo[3], mid[3], hi[3];
-    #pragma GCC unroll 32
-    for (int j = 0; j < 3; ++j) {
-        lo[j] = loadU16(c.col[0] + x + j);
-        mid[j] = loadU16(c.col[1] + x + j);
-        hi[j] = loadU16(c.col[2] + x + j);
+template <class V>
+struct WindowMedian<5, V> {
+    [[gnu::always_inline]] static V at(const Columns& c, int x, V& top) {
+        // Columns x, x+1 and x+2, x+3 come merged in pairs; merging the two
+        // pairs gives the sorted 20 samples S of four columns, of which only
+        // ranks 7 .. 12 are needed. With the fifth column E sorted, rank 12
+        // of all 25 is min over i = 0 .. 5 of max(S[12 - i], E[i - 1])
+        // (E[-1] taken as below everything): the i smallest of E and the
+        // 13 - i smallest of S make up the 13 smallest for the right i.
+        V s[20];
+        #pragma GCC unroll 32
+        for (int i = 0; i < 10; ++i) {
+            s[i] = loadV<V>(c.pair[i] + x);
+            s[10 + i] = loadV<V>(c.pair[i] + x + 2);
+        }
+        mergeNet<10, 10>(s);
+        V e[5];
+        #pragma GCC unroll 32
+        for (int i = 0; i < 5; ++i) {
+            e[i] = loadV<V>(c.col[i] + x + 4);
+        }
+        top = loadV<V>(c.col[4] + x);
+        #pragma GCC unroll 32
+        for (int j = 1; j < 5; ++j) {
+            top = vmax(top, loadV<V>(c.col[4] + x + j));
+        }
+        V median = s[mergedSlot<10, 10>(12)];
+        #pragma GCC unroll 32
+        for (int i = 1; i <= 5; ++i) {
+            median = vmin(median, vmax(s[mergedSlot<10, 10>(12 - i)], e[i - 1]));
+        }
+        return median;
     }
-    invalid = vmax(vmax(hi[0], hi[1]), hi[2]) > kLastValid;
-    sortNet<3>(mid);
-    U16x16 m[3] = {vmax(vmax(lo[0], lo[1]), lo[2]), mid[1], vmin(vmin(hi[0], hi[1]), hi[2])};
-    sortNet<3>(m);
-    return m[1];
-}
-
-template <>
-[[gnu::always_inline]] inline U16x16 windowMedian<5>(const Columns& c, int x, U16x16& invalid) {
-    // Columns x, x+1 and x+2, x+3 come merged in pairs; merging the two
-    // pairs gives the sorted 20 samples S of four columns, of which only
-    // ranks 7 .. 12 are needed. With the fifth column E sorted, rank 12 of
-    // all 25 is min over i = 0 .. 5 of max(S[12 - i], E[i - 1]) (E[-1]
-    // taken as below everything): the i smallest of E and the 13 - i
-    // smallest of S make up the 13 smallest for the right i.
-    U16x16 s[20];
-    #pragma GCC unroll 32
-    for (int i = 0; i < 10; ++i) {
-        s[i] = loadU16(c.pair[i] + x);
-        s[10 + i] = loadU16(c.pair[i] + x + 2);
-    }
-    mergeNet<10, 10>(s);
-    U16x16 e[5];
-    #pragma GCC unroll 32
-    for (int i = 0; i < 5; ++i) {
-        e[i] = loadU16(c.col[i] + x + 4);
-    }
-    U16x16 top = loadU16(c.col[4] + x);
-    #pragma GCC unroll 32
-    for (int j = 1; j < 5; ++j) {
-        top = vmax(top, loadU16(c.col[4] + x + j));
-    }
-    invalid = top > kLastValid;
-    U16x16 median = s[mergedSlot<10, 10>(12)];
-    #pragma GCC unroll 32
-    for (int i = 1; i <= 5; ++i) {
-        median = vmin(median, vmax(s[mergedSlot<10, 10>(12 - i)], e[i - 1]));
-    }
-    return median;
-}
+};
 
 // Windows holding invalid samples: all k*k shifted samples are sorted (the
 // invalid ones end up last), and with n valid samples in the window the lane
 // takes rank (n - 1) / 2. Only ranks up to (k*k - 1) / 2 can be asked for,
 // so the compiler drops the rest of the sort.
-template <int K>
-[[gnu::always_inline]] inline U16x16 windowMedianOfValid(const Columns& c, int x) {
+template <int K, class V>
+[[gnu::always_inline]] inline V windowMedianOfValid(const Columns& c, int x) {
     constexpr int N = K * K;
-    U16x16 all[N];
-    U16x16 valid = U16x16{} + std::uint16_t{N};
+    V all[N];
+    V valid = V{} + std::uint16_t{N};
     #pragma GCC unroll 32
     for (int j = 0; j < K; ++j) {
         #pragma GCC unroll 32
         for (int i = 0; i < K; ++i) {
-            all[j * K + i] = loadU16(c.col[i] + x + j);
-            valid += (U16x16)(all[j * K + i] > kLastValid);  // a true lane is all ones: -1
+            all[j * K + i] = loadV<V>(c.col[i] + x + j);
+            valid += (V)(all[j * K + i] > lastValid<V>());  // a true lane is all ones: -1
         }
     }
     sortNet<N>(all);
-    const U16x16 rank = (valid - kOne) >> 1;
-    U16x16 result = all[0];
+    const V rank = (valid - one<V>()) >> 1;
+    V result = all[0];
     #pragma GCC unroll 32
     for (int i = 1; i <= (N - 1) / 2; ++i) {
         result = rank == static_cast<std::uint16_t>(i) ? all[i] : result;
@@ -184,9 +196,32 @@ inline void padColumns(std::uint16_t* col, int w, int r) {
     std::fill(col + r + w, col + w + 2 * r, col[r + w - 1]);
 }
 
-template <int K>
+// Whether any lane of a vector is above a limit: the generic form, and
+// single-instruction tests for AVX2 and AVX-512 (the generic reduction takes
+// eight). The kernels that use the latter are flattened, so that they are
+// inlined with their own instruction set.
+struct IsaBase {
+    template <class V>
+    [[gnu::always_inline]] static bool anyAbove(V v, V limit) {
+        return anyLane(V(v > limit));
+    }
+};
+struct IsaAvx2 {
+    __attribute__((target("avx2"))) static bool anyAbove(U16x16 v, U16x16 limit) {
+        const __m256i mask = reinterpret_cast<__m256i>(v > limit);
+        return !_mm256_testz_si256(mask, mask);
+    }
+};
+struct IsaAvx512 {
+    __attribute__((target("avx512bw"))) static bool anyAbove(U16x32 v, U16x32 limit) {
+        return _mm512_cmpgt_epu16_mask(reinterpret_cast<__m512i>(v), reinterpret_cast<__m512i>(limit)) != 0;
+    }
+};
+
+template <int K, class V, class Isa>
 [[gnu::always_inline]] inline void medianRowsBody(const Plane& src, const RowBand& out) {
     constexpr int r = K / 2;
+    constexpr int kLanes = kLanesOf<V>;
     const int w = src.width;
     const int padded = w + 2 * r;
     thread_local std::vector<std::uint16_t> store;  // kept per thread between calls
@@ -210,7 +245,7 @@ template <int K>
             rows[i] = src.data + static_cast<long>(std::clamp(y - r + i, 0, src.height - 1)) * w;
         }
         for (int x = 0;; x = std::min(x + kLanes, lastX)) {
-            sortColumns<K>(rows, x, colsAtX);
+            sortColumns<K, V>(rows, x, colsAtX);
             if (x == lastX) break;
         }
         for (int i = 0; i < K; ++i) {
@@ -219,11 +254,11 @@ template <int K>
         if constexpr (K == 5) {
             // Pairs j, j+1 for every padded column j that starts one: 0 .. w+1.
             for (int j = 0;; j = std::min(j + kLanes, lastPair)) {
-                U16x16 v[10];
+                V v[10];
 #pragma GCC unroll 32
                 for (int i = 0; i < 5; ++i) {
-                    v[i] = loadU16(c.col[i] + j);
-                    v[5 + i] = loadU16(c.col[i] + j + 1);
+                    v[i] = loadV<V>(c.col[i] + j);
+                    v[5 + i] = loadV<V>(c.col[i] + j + 1);
                 }
                 mergeNet<5, 5>(v);
 #pragma GCC unroll 32
@@ -236,34 +271,44 @@ template <int K>
         std::uint16_t* dst = out.dst + static_cast<long>(y) * w;
         const std::uint16_t* centre = rows[r];
         for (int x = 0;; x = std::min(x + kLanes, lastX)) {
-            U16x16 invalid;
-            U16x16 median = windowMedian<K>(c, x, invalid);
-            if (anyLane(invalid)) {
-                median = invalid ? windowMedianOfValid<K>(c, x) : median;
-                const U16x16 centreShifted = loadU16(centre + x) - kOne;
-                median = centreShifted > kLastValid ? centreShifted : median;  // an invalid centre stays
+            V top;
+            V median = WindowMedian<K, V>::at(c, x, top);
+            if (Isa::anyAbove(top, lastValid<V>())) {
+                const V invalid = top > lastValid<V>();
+                median = invalid ? windowMedianOfValid<K, V>(c, x) : median;
+                const V centreShifted = loadV<V>(centre + x) - one<V>();
+                median = centreShifted > lastValid<V>() ? centreShifted : median;  // an invalid centre stays
             }
-            storeU16(dst + x, median + kOne);
+            storeU16(dst + x, median + one<V>());
             if (x == lastX) break;
         }
     }
 }
 
-// The body compiled twice, for AVX2 and for the baseline; chosen at run time
-// (no ifunc: sanitizer runtimes are not ready when ifunc resolvers run).
+// The body compiled three times: for AVX-512 (32 lanes), AVX2 and the
+// baseline (16 lanes); chosen at run time (no ifunc: sanitizer runtimes are
+// not ready when ifunc resolvers run).
 template <int K>
-__attribute__((target("avx2"))) void medianRowsAvx2(const Plane& src, const RowBand& out) {
-    medianRowsBody<K>(src, out);
+__attribute__((target("avx512bw"), flatten)) void medianRowsAvx512(const Plane& src, const RowBand& out) {
+    medianRowsBody<K, U16x32, IsaAvx512>(src, out);
+}
+
+template <int K>
+__attribute__((target("avx2"), flatten)) void medianRowsAvx2(const Plane& src, const RowBand& out) {
+    medianRowsBody<K, U16x16, IsaAvx2>(src, out);
 }
 
 template <int K>
 void medianRowsBase(const Plane& src, const RowBand& out) {
-    medianRowsBody<K>(src, out);
+    medianRowsBody<K, U16x16, IsaBase>(src, out);
 }
 
 template <int K>
 void medianRows(const Plane& src, const RowBand& out) {
-    if (haveAvx2()) {
+    const Simd simd = simdLevel();
+    if (simd == Simd::Avx512 && src.width >= kLanesOf<U16x32>) {
+        medianRowsAvx512<K>(src, out);
+    } else if (simd >= Simd::Avx2) {
         medianRowsAvx2<K>(src, out);
     } else {
         medianRowsBase<K>(src, out);
@@ -273,7 +318,7 @@ void medianRows(const Plane& src, const RowBand& out) {
 }  // namespace
 
 void medianFast(const Plane& src, int ksize, const RowBand& out) {
-    if (src.width < kLanes) {
+    if (src.width < kLanesOf<U16x16>) {
         medianPlain(src, ksize, out);
     } else if (ksize == 3) {
         medianRows<3>(src, out);

@@ -32,11 +32,12 @@ struct RowBand {
     int y1 = 0;
 };
 
-// Whether the AVX2 forms run: the processor has AVX2 and they are not
-// switched off.
-bool haveAvx2();
-// Switches the AVX2 forms off (true) so that the baseline vector forms run
-// on any processor; used by tests to check both.
-void disableAvx2(bool off);
+// The instruction set the fast filter forms run with: the widest the
+// processor has, unless limited. Tests limit it to check every form.
+enum class Simd { Base, Avx2, Avx512 };
+Simd simdLevel();
+void limitSimd(Simd widest);
+// Whether the AVX2 (or wider) forms run.
+inline bool haveAvx2() { return simdLevel() >= Simd::Avx2; }
 
 }  // namespace qor::smoothing

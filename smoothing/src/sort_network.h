@@ -9,35 +9,65 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace qor::smoothing {
 
-// 16 lanes of unsigned 16-bit samples (one AVX2 register).
-using U16x16 = std::uint16_t __attribute__((vector_size(32), aligned(2)));
+// 16 lanes of unsigned 16-bit samples (one AVX2 register), and 32 lanes
+// (one AVX-512 register). Everything below works on either; a function
+// compiled for AVX-512 instantiates it with U16x32.
+// They are value types only: memory is read and written through loadV and
+// storeU16, which need no alignment.
+using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+using U16x32 = std::uint16_t __attribute__((vector_size(64)));
 using U64x4 = std::uint64_t __attribute__((vector_size(32)));
+using U64x8 = std::uint64_t __attribute__((vector_size(64)));
 
-[[gnu::always_inline]] inline U16x16 vmin(U16x16 a, U16x16 b) { return a < b ? a : b; }
-[[gnu::always_inline]] inline U16x16 vmax(U16x16 a, U16x16 b) { return a < b ? b : a; }
+// Samples in a vector of type V.
+template <class V>
+inline constexpr int kLanesOf = static_cast<int>(sizeof(V) / sizeof(std::uint16_t));
 
-[[gnu::always_inline]] inline void compareExchange(U16x16& a, U16x16& b) {
-    const U16x16 lo = vmin(a, b);
+template <class V>
+[[gnu::always_inline]] inline V vmin(V a, V b) {
+    return a < b ? a : b;
+}
+template <class V>
+[[gnu::always_inline]] inline V vmax(V a, V b) {
+    return a < b ? b : a;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void compareExchange(V& a, V& b) {
+    const V lo = vmin(a, b);
     b = vmax(a, b);
     a = lo;
 }
 
-[[gnu::always_inline]] inline U16x16 loadU16(const std::uint16_t* p) {
-    U16x16 v;
+template <class V>
+[[gnu::always_inline]] inline V loadV(const std::uint16_t* p) {
+    V v;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
 
-[[gnu::always_inline]] inline void storeU16(std::uint16_t* p, U16x16 v) { __builtin_memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline U16x16 loadU16(const std::uint16_t* p) { return loadV<U16x16>(p); }
+
+template <class V>
+[[gnu::always_inline]] inline void storeU16(std::uint16_t* p, V v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
 
 // Whether any lane of a comparison mask is set.
-[[gnu::always_inline]] inline bool anyLane(U16x16 mask) {
-    const U64x4 q = reinterpret_cast<U64x4>(mask);
-    return (q[0] | q[1] | q[2] | q[3]) != 0;
+template <class V>
+[[gnu::always_inline]] inline bool anyLane(V mask) {
+    using U64 = std::conditional_t<sizeof(V) == sizeof(U64x4), U64x4, U64x8>;
+    const U64 q = reinterpret_cast<U64>(mask);
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < sizeof(V) / sizeof(std::uint64_t); ++i) {
+        any |= q[i];
+    }
+    return any != 0;
 }
 
 namespace detail {
@@ -78,8 +108,8 @@ namespace detail {
 template <int N>
 inline constexpr auto kBatcherPairs = batcherPairs<N>();
 
-template <int N, std::size_t... I>
-[[gnu::always_inline]] inline void applyPairs(U16x16* v, std::index_sequence<I...>) {
+template <int N, class V, std::size_t... I>
+[[gnu::always_inline]] inline void applyPairs(V* v, std::index_sequence<I...>) {
     (compareExchange(v[kBatcherPairs<N>[I].first], v[kBatcherPairs<N>[I].second]), ...);
 }
 
@@ -88,8 +118,8 @@ template <int N, std::size_t... I>
 // Everything here must be inlined into the caller: only then does it run
 // with the caller's instruction set and lose the comparisons whose results
 // are not used.
-template <int N>
-[[gnu::always_inline]] inline void sortNet(U16x16* v) {
+template <int N, class V>
+[[gnu::always_inline]] inline void sortNet(V* v) {
     detail::applyPairs<N>(v, std::make_index_sequence<detail::kBatcherPairs<N>.size()>{});
 }
 
@@ -138,8 +168,8 @@ constexpr MergeNetwork<NA, NB> makeMergeNetwork() {
 template <int NA, int NB>
 inline constexpr auto kMerge = makeMergeNetwork<NA, NB>();
 
-template <int NA, int NB, std::size_t... I>
-[[gnu::always_inline]] inline void applyMergePairs(U16x16* v, std::index_sequence<I...>) {
+template <int NA, int NB, class V, std::size_t... I>
+[[gnu::always_inline]] inline void applyMergePairs(V* v, std::index_sequence<I...>) {
     (compareExchange(v[kMerge<NA, NB>.pairs[I].first], v[kMerge<NA, NB>.pairs[I].second]), ...);
 }
 
@@ -147,8 +177,8 @@ template <int NA, int NB, std::size_t... I>
 
 // Merges sorted v[0, NA) with sorted v[NA, NA + NB); afterwards rank r of
 // the whole is v[mergedSlot<NA, NB>(r)].
-template <int NA, int NB>
-[[gnu::always_inline]] inline void mergeNet(U16x16* v) {
+template <int NA, int NB, class V>
+[[gnu::always_inline]] inline void mergeNet(V* v) {
     detail::applyMergePairs<NA, NB>(v, std::make_index_sequence<detail::kMerge<NA, NB>.count>{});
 }
 

@@ -19,8 +19,8 @@ constexpr std::uint16_t kInvalidDepth = 0xFFFF;
 // the remap writes its border value 0.
 constexpr float kNoSource = -1.0f;
 // Index-table codes of output samples without a plane sample.
-constexpr std::int32_t kFillCode = -1;  // canvas without sensor sample: 0xFFFF (depth) or 0 (IR)
-constexpr std::int32_t kZeroCode = -2;  // beyond the canvas: 0
+constexpr std::int32_t kFillCode = RemapRuns::kFillCode;  // canvas without sensor sample: 0xFFFF (depth) or 0 (IR)
+constexpr std::int32_t kZeroCode = RemapRuns::kZeroCode;  // beyond the canvas: 0
 
 // Indices of the distortion parameters in LensInfo::dist.
 enum DistIndex { Fx = 0, Fy = 1, Cx = 2, Cy = 3, K1 = 4, K2 = 5, P1 = 6, P2 = 7, K3 = 8 };
@@ -40,7 +40,7 @@ Result DistCrct::setLensPrm(const LensInfo& info, const CamFov& fov) {
         SORREL_LOG("Failed to build maps : %s\n", e.what());
         mapX.release();
         mapY.release();
-        lut.clear();
+        runs.clear();
         mapW = mapH = 0;
         lens.sens_w = lens.sens_h = 0;  // no plane fits any more: execute refuses
         return Failed;
@@ -136,7 +136,7 @@ void DistCrct::createTableMaps(float cx, float cy) {
 
 void DistCrct::judgeRoi() {
     if (format.pixels == 0) {
-        lut.clear();
+        runs.clear();
         return;
     }
     roi = !(format.width == lens.sens_w && format.height == lens.sens_h);
@@ -166,7 +166,7 @@ DistCrct::SensorPlacement DistCrct::placement() const {
 }
 
 void DistCrct::buildLut() {
-    lut.clear();
+    runs.clear();
     if (!fitsSensor()) {
         return;
     }
@@ -212,7 +212,7 @@ void DistCrct::buildLut() {
     }
     // Output sample (u, v) is what the corrected sensor holds at the pixel
     // it was read from.
-    lut.resize(format.pixels);
+    std::vector<std::int32_t> lut(format.pixels);
     for (int v = 0; v < h; ++v) {
         const auto* row = corrected.ptr<std::int32_t>(p.y + p.stepY * v);
         std::int32_t* dst = lut.data() + static_cast<std::ptrdiff_t>(v) * w;
@@ -220,6 +220,7 @@ void DistCrct::buildLut() {
             dst[u] = row[p.x + p.stepX * u];
         }
     }
+    runs.build(lut);
 }
 
 Result DistCrct::execute(const ImageData& in, bool isDepth, ImageData& out) {
@@ -252,7 +253,7 @@ Result DistCrct::correct(const std::uint16_t* in, bool isDepth, std::uint16_t* o
     // A plane that does not lie within the sensor (a crop outside it, or a
     // lens record changed under a format of the old sensor) has no place in
     // the maps: no table was built for it.
-    if (lut.size() != format.pixels) {
+    if (runs.samples() != format.pixels) {
         SORREL_LOG("Image does not fit the sensor : size={%u,%u} sens={%u,%u} crop={%u,%u}\n", format.width,
                    format.height, lens.sens_w, lens.sens_h, lens.crop_x, lens.crop_y);
         return InvalidArgument;
@@ -267,16 +268,7 @@ Result DistCrct::correct(const std::uint16_t* in, bool isDepth, std::uint16_t* o
 }
 
 void DistCrct::gather(const std::uint16_t* in, bool isDepth, std::uint16_t* out) {
-    const std::uint16_t fill = isDepth ? kInvalidDepth : 0;
-    const std::int32_t* l = lut.data();
-    const std::size_t n = lut.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t k = l[i];
-        // Reads a valid address for every entry so that the selection needs
-        // no branch.
-        const std::uint16_t sample = in[k >= 0 ? k : 0];
-        out[i] = k >= 0 ? sample : (k == kFillCode ? fill : 0);
-    }
+    runs.apply(in, isDepth ? kInvalidDepth : 0, out);
 }
 
 }  // namespace qor

@@ -6,7 +6,8 @@
 // samples, the whole path of a plane (canvas, remap, shrink, crop) is run once
 // per lens record and format on an image of sample indices; each frame then
 // costs one gather through that index table, with exactly the output the
-// path would give.
+// path would give. The table is kept as runs of consecutive samples, so
+// that the gather copies whole stretches of rows (remap_runs.h).
 //
 // Two lens models: the 90.00 x 68.00 degree lens is corrected through a table
 // of real versus ideal image heights on a canvas 1.28125 times the sensor in
@@ -24,6 +25,7 @@
 #pragma once
 
 #include "lens/lens_heights.h"
+#include "lens/remap_runs.h"
 
 #include <sorrel/properties.h>
 #include <sorrel/types.h>
@@ -86,7 +88,7 @@ private:
     // Whether a plane of the format in use lies within the sensor.
     bool fitsSensor() const;
     Result correct(const std::uint16_t* in, bool isDepth, std::uint16_t* out);
-    // Runs the correction path on sample indices into `lut`.
+    // Runs the correction path on sample indices into `runs`.
     void buildLut();
     void gather(const std::uint16_t* in, bool isDepth, std::uint16_t* out);
 
@@ -96,11 +98,11 @@ private:
     bool roi = false;
     cv::Mat mapX;  // CV_32FC1: source column of every output pixel (canvas or sensor coordinates)
     cv::Mat mapY;  // CV_32FC1: source row
-    // One entry per output sample of the format in use: the index of its
-    // source sample in the plane, kFillCode where the canvas has no sensor
-    // sample (0xFFFF for depth, 0 for IR), kZeroCode beyond the canvas (0).
-    // Empty while no plane can be corrected.
-    std::vector<std::int32_t> lut;
+    // The index table of the format in use, as runs: for every output sample
+    // the index of its source sample in the plane, kFillCode where the
+    // canvas has no sensor sample (0xFFFF for depth, 0 for IR), kZeroCode
+    // beyond the canvas (0). Empty while no plane can be corrected.
+    RemapRuns runs;
     std::vector<std::uint16_t> scratch;  // copy of an input that overlaps its output
     int mapW = 0;  // enlarged canvas size (table model only; 0 otherwise)
     int mapH = 0;

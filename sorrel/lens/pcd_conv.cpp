@@ -1,6 +1,7 @@
 #include "lens/pcd_conv.h"
 
 #include "lens/fixed_point.h"
+#include "lens/pcd_rows.h"
 #include "pipeline/log.h"
 
 #include <cmath>
@@ -11,49 +12,6 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr std::size_t kCx = 2;  // indices of the optical centre in LensInfo::dist
 constexpr std::size_t kCy = 3;
-
-inline bool validDepth(std::uint16_t d) { return d != 0 && d != 0xFFFF; }
-
-struct WorldPlacement {
-    double sinX, cosX, sinY, cosY, sinZ, cosZ;
-    float ox, oy, oz;  // origin, mm
-};
-
-// World coordinates of every sample of one row, valid or not: a loop without
-// branches over separate arrays, which the compiler turns into vector code.
-// Each step is formed in double and rounded to float.
-__attribute__((always_inline)) inline void worldRowKernel(const WorldPlacement& w, const unsigned short* d,
-                                                          const float* rx, const float* ry, float* __restrict wx,
-                                                          float* __restrict wy, float* __restrict wz,
-                                                          std::size_t width) {
-    for (std::size_t j = 0; j < width; ++j) {
-        const float z0 = static_cast<float>(d[j]);
-        const double x0 = z0 * rx[j];
-        const double y0 = z0 * ry[j];
-        const double z0d = z0;
-        const double y1 = static_cast<float>(y0 * w.cosX - z0d * w.sinX);
-        const double z1 = static_cast<float>(y0 * w.sinX + z0d * w.cosX);
-        const double x1 = static_cast<float>(x0 * w.cosY + z1 * w.sinY);
-        const float z2 = static_cast<float>(z1 * w.cosY - x0 * w.sinY);
-        const float x2 = static_cast<float>(x1 * w.cosZ - y1 * w.sinZ);
-        const float y2 = static_cast<float>(x1 * w.sinZ + y1 * w.cosZ);
-        wx[j] = w.ox + x2;
-        wy[j] = w.oy + y2;
-        wz[j] = w.oz + z2;
-    }
-}
-
-void worldRowBase(const WorldPlacement& w, const unsigned short* d, const float* rx, const float* ry, float* wx,
-                  float* wy, float* wz, std::size_t width) {
-    worldRowKernel(w, d, rx, ry, wx, wy, wz, width);
-}
-
-// Four doubles a step; AVX2 without fused multiply-add keeps every rounding.
-__attribute__((target("avx2"))) void worldRowAvx2(const WorldPlacement& w, const unsigned short* d,
-                                                  const float* rx, const float* ry, float* wx, float* wy, float* wz,
-                                                  std::size_t width) {
-    worldRowKernel(w, d, rx, ry, wx, wy, wz, width);
-}
 }  // namespace
 
 void PcdConv::setLensPrm(const LensInfo& lens) {
@@ -90,22 +48,26 @@ void PcdConv::setFormat(const ImageFormat& fmt) {
 
 void PcdConv::judgeRoi() {
     roi = !(format.width == sensW && format.height == sensH);
-    // A thinned-out plane reads every thin-th sensor pixel: its rays are
-    // gathered once here, so a frame still costs one lookup per point.
-    planeX.clear();
-    planeY.clear();
-    if (!roi || (thinW <= 1 && thinH <= 1) || !fitsSensor()) {
+    // Plane sample (j, i) lies on sensor pixel (x + stepX j, y + stepY i);
+    // its x ray factor depends on the column alone and its y factor on the
+    // row alone, so one factor per plane column and one per plane row serve
+    // the whole plane (the same floats as the sensor tables hold).
+    colRay.clear();
+    rowRay.clear();
+    if (!fitsSensor()) {
         return;
     }
-    planeX.resize(format.pixels);
-    planeY.resize(format.pixels);
-    std::size_t n = 0;
+    const std::size_t x = roi ? cropX : 0;
+    const std::size_t y = roi ? cropY : 0;
+    const std::size_t stepX = roi ? thinW : 1;
+    const std::size_t stepY = roi ? thinH : 1;
+    colRay.resize(format.width);
+    rowRay.resize(format.height);
+    for (std::size_t j = 0; j < format.width; ++j) {
+        colRay[j] = coefX[x + stepX * j];
+    }
     for (std::size_t i = 0; i < format.height; ++i) {
-        const std::size_t m0 = cropX + sensW * (cropY + thinH * i);
-        for (std::size_t j = 0; j < format.width; ++j, ++n) {
-            planeX[n] = coefX[m0 + thinW * j];
-            planeY[n] = coefY[m0 + thinW * j];
-        }
+        rowRay[i] = coefY[sensW * (y + stepY * i)];
     }
 }
 
@@ -184,69 +146,32 @@ Result PcdConv::exeWldCord(const unsigned short* depth, Point3d* out) {
 template <bool World>
 Result PcdConv::convert(const unsigned short* depth, Point3d* out, const char* caller) {
     // A plane that does not lie within the sensor (a crop outside it, or a
-    // lens record changed under a format of the old sensor) would index past
-    // the ray tables.
-    if (!fitsSensor()) {
+    // lens record changed under a format of the old sensor) has no rays.
+    if (colRay.size() != format.width || rowRay.size() != format.height) {
         logError(caller, __LINE__, "Image does not fit the sensor : size={%u,%u} sens={%u,%u} crop={%u,%u}\n",
                  format.width, format.height, sensW, sensH, cropX, cropY);
         return InvalidArgument;
     }
     const std::size_t width = format.width;
-    const std::size_t height = format.height;
-    const std::size_t firstRow = roi ? cropY : 0;
-    const std::size_t firstCol = roi ? cropX : 0;
-    const bool thinned = !planeX.empty();
-    if constexpr (World) {
-        rowX.resize(width);
-        rowY.resize(width);
-        rowZ.resize(width);
-    }
-    for (std::size_t i = 0; i < height; ++i) {
-        const std::size_t m0 = firstCol + sensW * (i + firstRow);
-        const float* rx = thinned ? planeX.data() + i * width : coefX.data() + m0;
-        const float* ry = thinned ? planeY.data() + i * width : coefY.data() + m0;
+    const pcd::WorldPlacement w{sinX,
+                                cosX,
+                                sinY,
+                                cosY,
+                                sinZ,
+                                cosZ,
+                                static_cast<float>(origin.x),
+                                static_cast<float>(origin.y),
+                                static_cast<float>(origin.z)};
+    for (std::size_t i = 0; i < format.height; ++i) {
         const unsigned short* d = depth + i * width;
         Point3d* p = out + i * width;
         if constexpr (World) {
-            worldRow(d, rx, ry, width);
-            for (std::size_t j = 0; j < width; ++j) {
-                const bool valid = validDepth(d[j]);
-                const Point3d old = p[j];
-                p[j] = Point3d{valid ? 0u : kInvalidPoint, valid ? rowX[j] : old.x, valid ? rowY[j] : old.y,
-                               valid ? rowZ[j] : old.z};
-            }
+            pcd::worldRow(w, d, colRay.data(), rowRay[i], p, width);
         } else {
-            // Without branches: an invalid sample rewrites its point's own
-            // coordinates, so only its attr changes.
-            for (std::size_t j = 0; j < width; ++j) {
-                const std::uint16_t raw = d[j];
-                const bool valid = validDepth(raw);
-                const float z0 = static_cast<float>(raw);
-                const Point3d old = p[j];
-                p[j] = Point3d{valid ? 0u : kInvalidPoint, valid ? z0 * rx[j] : old.x, valid ? z0 * ry[j] : old.y,
-                               valid ? z0 : old.z};
-            }
+            pcd::cameraRow(d, colRay.data(), rowRay[i], p, width);
         }
     }
     return Success;
-}
-
-void PcdConv::worldRow(const unsigned short* d, const float* rx, const float* ry, std::size_t width) {
-    const WorldPlacement w{sinX,
-                           cosX,
-                           sinY,
-                           cosY,
-                           sinZ,
-                           cosZ,
-                           static_cast<float>(origin.x),
-                           static_cast<float>(origin.y),
-                           static_cast<float>(origin.z)};
-    // Chosen per row: the check reads a flag set at start-up.
-    if (__builtin_cpu_supports("avx2")) {
-        worldRowAvx2(w, d, rx, ry, rowX.data(), rowY.data(), rowZ.data(), width);
-    } else {
-        worldRowBase(w, d, rx, ry, rowX.data(), rowY.data(), rowZ.data(), width);
-    }
 }
 
 }  // namespace qor

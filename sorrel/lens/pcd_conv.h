@@ -6,6 +6,7 @@
 // fixed rotation and shift in world coordinates. Planes smaller than the
 // sensor take the rays of the sensor pixels they were read from: sample
 // (j, i) those of sensor pixel (crop_x + thin_w x j, crop_y + thin_h x i).
+// The row loops are in pcd_rows.h.
 //
 // Not thread-safe: owned and called by one lens stage's worker.
 #pragma once
@@ -52,7 +53,6 @@ private:
     bool fitsSensor() const;
     template <bool World>
     Result convert(const unsigned short* depth, Point3d* out, const char* caller);
-    void worldRow(const unsigned short* d, const float* rx, const float* ry, std::size_t width);
 
     ImageFormat format;
     float focal = 0.0f;  // pixels
@@ -69,9 +69,9 @@ private:
     std::uint16_t sensH = 0;
     std::uint8_t thinW = 1;  // sensor pixels from one plane sample to the next
     std::uint8_t thinH = 1;
-    // Rays of a thinned-out plane (format-sized); empty otherwise.
-    std::vector<float> planeX, planeY;
-    std::vector<float> rowX, rowY, rowZ;  // world coordinates of one row, before the validity check
+    // The ray factors of the plane in use: x per plane column, y per plane
+    // row (empty while the plane does not lie within the sensor).
+    std::vector<float> colRay, rowRay;
 };
 
 }  // namespace qor

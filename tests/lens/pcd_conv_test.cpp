@@ -1,12 +1,15 @@
 // Point-cloud conversion: ray factors, camera and world coordinates with
 // their roundings, invalid samples, the crop offset and the checks.
 #include "lens/pcd_conv.h"
+#include "lens/pcd_rows.h"
 #include "lens_fixture.h"
 #include "log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 namespace qor {
 namespace {
@@ -215,6 +218,81 @@ TEST(PcdConv, ThinnedPlaneUsesTheRaysOfItsSensorPixels) {
     PcdConv beyond = configured(lens, f);  // 2 + 638 = 640: past the sensor
     test::LogCapture log;
     EXPECT_EQ(beyond.exeCamCord(depth, out), InvalidArgument);
+}
+
+// Every point of a plane against the rule, computed here point by point
+// from the sensor ray tables: valid samples in camera and world coordinates
+// with their exact roundings, invalid ones (0, 0xFFFF, among valid ones in
+// every position of the eight-point blocks) keeping x, y and z. The row
+// kernels run eight points at a time with a tail of single points, so the
+// plane widths are no multiple of eight; both the AVX2 and the portable
+// forms are checked (AVX-512 and AVX2 where the processor has them).
+TEST(PcdConv, EveryPointFollowsTheRuleInBothKernelForms) {
+    struct Plane {
+        std::uint16_t cropX, cropY;
+        std::uint8_t thinW, thinH;
+        std::uint16_t w, h;
+    };
+    const Plane planes[] = {{0, 0, 1, 1, 61, 37}, {5, 3, 1, 1, 29, 11}, {1, 2, 2, 3, 30, 11}};
+    const PosOrgRotation pos{{-5, 7, 1000}, {12.5f, -33.0f, 71.25f}};
+    const double k = 0.017453292519943295;
+    const double sx = std::sin(pos.rotation.x * k), cx = std::cos(pos.rotation.x * k);
+    const double sy = std::sin(pos.rotation.y * k), cy = std::cos(pos.rotation.y * k);
+    const double sz = std::sin(pos.rotation.z * k), cz = std::cos(pos.rotation.z * k);
+    std::mt19937 gen(11);
+    for (const pcd::Simd simd : {pcd::Simd::Avx512, pcd::Simd::Avx2, pcd::Simd::Portable}) {
+        pcd::limitSimd(simd);
+        for (const auto& pl : planes) {
+            SCOPED_TRACE(testing::Message() << "simd " << static_cast<int>(pcd::simdLevel()) << " plane " << pl.w << "x" << pl.h);
+            LensInfo lens = makeLens(61, 37, PinholeCoefs{40, 40, 30.5, 17.25}, 41.5);
+            lens.crop_x = pl.cropX;
+            lens.crop_y = pl.cropY;
+            lens.thin_w = pl.thinW;
+            lens.thin_h = pl.thinH;
+            const ImageFormat f = planeFormat(pl.w, pl.h);
+            PcdConv p = configured(lens, f);
+            p.setPosOrgRotation(pos);
+            ImageData depth = depthPlane(f, 0);
+            for (auto& d : depth.data) {
+                const unsigned pick = gen() % 8;
+                d = pick == 0 ? 0 : pick == 1 ? 0xFFFF : pick == 2 ? 0xFFFE : static_cast<std::uint16_t>(1 + gen() % 9000);
+            }
+            PcdData before = points(f.pixels);
+            for (std::size_t n = 0; n < before.data.size(); ++n) {
+                const float v = static_cast<float>(n);
+                before.data[n] = Point3d{static_cast<std::uint32_t>(n), v + 0.25f, v + 0.5f, v + 0.75f};
+            }
+            PcdData cam = before;
+            PcdData world = before;
+            ASSERT_EQ(p.exeCamCord(depth, cam), Success);
+            ASSERT_EQ(p.exeWldCord(depth, world), Success);
+            for (int i = 0; i < pl.h; ++i) {
+                for (int j = 0; j < pl.w; ++j) {
+                    const std::size_t n = static_cast<std::size_t>(i) * pl.w + j;
+                    const std::size_t m = static_cast<std::size_t>(61) * (pl.cropY + pl.thinH * i) + pl.cropX + pl.thinW * j;
+                    const std::uint16_t d = depth.data[n];
+                    Point3d wantCam = before.data[n];
+                    Point3d wantWorld = before.data[n];
+                    wantCam.attr = wantWorld.attr = kInvalidPoint;
+                    if (d != 0 && d != 0xFFFF) {
+                        const float z = d;
+                        wantCam = Point3d{0, z * p.rayX()[m], z * p.rayY()[m], z};
+                        const double x0 = wantCam.x, y0 = wantCam.y, z0 = z;
+                        const double y1 = static_cast<float>(y0 * cx - z0 * sx);
+                        const double z1 = static_cast<float>(y0 * sx + z0 * cx);
+                        const double x1 = static_cast<float>(x0 * cy + z1 * sy);
+                        const float z2 = static_cast<float>(z1 * cy - x0 * sy);
+                        const float x2 = static_cast<float>(x1 * cz - y1 * sz);
+                        const float y2 = static_cast<float>(x1 * sz + y1 * cz);
+                        wantWorld = Point3d{0, -5.0f + x2, 7.0f + y2, 1000.0f + z2};
+                    }
+                    ASSERT_EQ(std::memcmp(&cam.data[n], &wantCam, sizeof(Point3d)), 0) << i << "," << j;
+                    ASSERT_EQ(std::memcmp(&world.data[n], &wantWorld, sizeof(Point3d)), 0) << i << "," << j;
+                }
+            }
+        }
+    }
+    pcd::limitSimd(pcd::Simd::Avx512);
 }
 
 TEST(PcdConv, SizeAndPointerChecks) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 
 namespace qor::smoothing {
@@ -88,14 +90,22 @@ TEST(BilateralFilter, IrEdgeKeepsFlatDepthApart) {
 
 TEST(BilateralFilter, FastEqualsPlainOnLargeImages) {
     const Image ir = test::randomImage(640, 29, 77, 0, 4000, 0);
-    // Without AVX2 the fast form is the plain one; check the AVX2 form.
-    const test::Avx2Scope scope(true);
-    for (int invalid : {0, 20}) {
-        const Image in = test::randomImage(640, 29, 41 + invalid, 300, 9000, invalid);
-        for (const BilateralParams& p : {params(3, 500, 100, 1), params(5, 500, 100, 1), params(5, 3, 0.5, 7)}) {
-            const BilateralFilter filter(p);
-            for (const Image* guide : {static_cast<const Image*>(nullptr), &ir}) {
-                EXPECT_EQ(runFilter(in, fastWith(filter, guide), 2).data, runFilter(in, plainWith(filter, guide)).data);
+    // Without AVX2 the fast form is the plain one; check the vector forms.
+    for (const Simd simd : {Simd::Avx512, Simd::Avx2}) {
+        const test::SimdScope scope(simd);
+        // Depths far apart (weights from the whole table) and close together
+        // (differences below 64: the AVX-512 form's in-register look-ups),
+        // with and without invalid samples among them.
+        for (const auto& [lo, hi, invalid] : {std::tuple{300, 9000, 0}, std::tuple{300, 9000, 20},
+                                             std::tuple{1000, 1040, 0}, std::tuple{1000, 1040, 3}}) {
+            const Image in = test::randomImage(640, 29, 41 + invalid + lo, lo, hi, invalid);
+            for (const BilateralParams& p : {params(3, 500, 100, 1), params(5, 500, 100, 1), params(5, 3, 0.5, 7)}) {
+                const BilateralFilter filter(p);
+                for (const Image* guide : {static_cast<const Image*>(nullptr), &ir}) {
+                    EXPECT_EQ(runFilter(in, fastWith(filter, guide), 2).data,
+                              runFilter(in, plainWith(filter, guide)).data)
+                        << "simd " << static_cast<int>(simdLevel());
+                }
             }
         }
     }

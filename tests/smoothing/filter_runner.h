@@ -11,15 +11,18 @@
 
 namespace qor::test {
 
-// Runs the AVX2 forms in its scope when `avx2` is true, the baseline vector
-// forms otherwise.
-class Avx2Scope {
+// Runs the fast forms in its scope with at most the instruction set
+// `widest` (AVX-512, AVX2 or the baseline vector forms).
+class SimdScope {
 public:
-    explicit Avx2Scope(bool avx2) { smoothing::disableAvx2(!avx2); }
-    ~Avx2Scope() { smoothing::disableAvx2(false); }
-    Avx2Scope(const Avx2Scope&) = delete;
-    Avx2Scope& operator=(const Avx2Scope&) = delete;
+    explicit SimdScope(smoothing::Simd widest) { smoothing::limitSimd(widest); }
+    ~SimdScope() { smoothing::limitSimd(smoothing::Simd::Avx512); }
+    SimdScope(const SimdScope&) = delete;
+    SimdScope& operator=(const SimdScope&) = delete;
 };
+
+// Every instruction set a fast form has, widest first.
+inline constexpr smoothing::Simd kAllSimd[] = {smoothing::Simd::Avx512, smoothing::Simd::Avx2, smoothing::Simd::Base};
 
 using BandFilter = std::function<void(const smoothing::Plane&, const smoothing::RowBand&)>;
 

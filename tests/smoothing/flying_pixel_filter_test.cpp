@@ -74,8 +74,8 @@ TEST(FlyingPixelFilter, RelativeJumpScalesWithDistance) {
 }
 
 TEST(FlyingPixelFilter, FastEqualsPlainOnLargeImages) {
-    for (bool avx2 : {true, false}) {
-        const test::Avx2Scope scope(avx2);
+    for (const bool avx2 : {true, false}) {
+        const test::SimdScope scope(avx2 ? Simd::Avx2 : Simd::Base);
         for (int invalid : {0, 15}) {
             const Image in = test::randomImage(640, 31, 51 + invalid, 1, 0xFFFE, invalid);
             for (int k : {3, 5}) {

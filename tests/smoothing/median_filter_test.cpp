@@ -79,12 +79,12 @@ TEST(MedianFilter, EqualsOpenCvWithoutInvalidSamples) {
 }
 
 TEST(MedianFilter, FastEqualsPlainOnLargeImages) {
-    for (bool avx2 : {true, false}) {
-        const test::Avx2Scope scope(avx2);
+    for (const Simd simd : test::kAllSimd) {
+        const test::SimdScope scope(simd);
         for (int invalid : {0, 3, 50}) {
             const Image in = test::randomImage(640, 37, 31 + invalid, 1, 0xFFFE, invalid);
             for (int k : {3, 5}) {
-                SCOPED_TRACE("avx2=" + std::to_string(avx2) + " invalid=" + std::to_string(invalid) +
+                SCOPED_TRACE("simd=" + std::to_string(static_cast<int>(simdLevel())) + " invalid=" + std::to_string(invalid) +
                              " k=" + std::to_string(k));
                 EXPECT_EQ(runFilter(in, medianFastK(k), 2).data, runFilter(in, medianPlainK(k)).data);
             }

@@ -6,14 +6,18 @@
 #include "app/image_windows.h"
 #include "app/recording_dir.h"
 #include "common/log.h"
+#include "render/image_texture.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <thread>
 
@@ -27,6 +31,10 @@ void ignoreGlfwError(int, const char*) {}
 // that ignores the swap interval) the loop would spin; it never runs more
 // often than this, which a real display's refresh never reaches.
 constexpr auto kMinIteration = std::chrono::microseconds(8000);
+
+// The window system asked for the main window to be drawn again (it was
+// uncovered): its last picture may be gone.
+std::atomic<bool> exposed{false};
 
 }  // namespace
 
@@ -42,6 +50,7 @@ bool ViewerApp::createWindow() {
         return false;
     }
     glfwSetInputMode(window.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    glfwSetWindowRefreshCallback(window.window, [](GLFWwindow*) { exposed.store(true); });
     glfwMakeContextCurrent(window.window);
     glfwSwapInterval(1);
 
@@ -78,11 +87,13 @@ void ViewerApp::destroyWindow() {
     }
     glfwSetErrorCallback(nullptr);
     rawWindow.reset();
+    view.pcdView.gpu.release();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
     glDeleteTextures(static_cast<GLsizei>(window.textures.size()), window.textures.data());
     window.textures = {};
+    window.imageTextures = {};
     glfwDestroyWindow(window.window);
     window.window = nullptr;
     window.directoryBrowser.close();
@@ -95,7 +106,7 @@ bool ViewerApp::mainLoopIteration() {
     if (glfwWindowShouldClose(window.window)) {
         return false;
     }
-    glfwPollEvents();
+    const bool woken = waitForEvents();
     // The pipeline's next event: a frame (the RAW window shows it at once),
     // the end of a recording, an error.
     if (updateCapture() && rawWindow) {
@@ -107,13 +118,20 @@ bool ViewerApp::mainLoopIteration() {
     ImGui::NewFrame();
     drawWindows();
     ImGui::Render();
-    int width = 0;
-    int height = 0;
-    glfwGetFramebufferSize(window.window, &width, &height);
-    glViewport(0, 0, width, height);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glfwSwapBuffers(window.window);
+    if (exposed.exchange(false)) {
+        window.frameChange.invalidate();
+    }
+    if (window.frameChange.differs(*ImGui::GetDrawData(), textureUploadCount())) {
+        int width = 0;
+        int height = 0;
+        glfwGetFramebufferSize(window.window, &width, &height);
+        glViewport(0, 0, width, height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glfwSwapBuffers(window.window);
+        ++window.framesDrawn;
+    }
+    window.pacing.iterationDone(isStreaming(state.device()) || woken || mouseHeld(), std::chrono::steady_clock::now());
 
     const auto spent = std::chrono::steady_clock::now() - start;
     window.lastIterationWork = std::chrono::duration_cast<std::chrono::nanoseconds>(spent);
@@ -121,6 +139,21 @@ bool ViewerApp::mainLoopIteration() {
         std::this_thread::sleep_for(kMinIteration - spent);
     }
     return true;
+}
+
+bool ViewerApp::waitForEvents() {
+    if (!window.pacing.mayWait(std::chrono::steady_clock::now())) {
+        glfwPollEvents();
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    glfwWaitEventsTimeout(std::chrono::duration<double>(IdlePacing::kWakePeriod).count());
+    return std::chrono::steady_clock::now() - start < IdlePacing::kWakePeriod;
+}
+
+bool ViewerApp::mouseHeld() {
+    const ImGuiIO& io = ImGui::GetIO();
+    return std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
 }
 
 int ViewerApp::run(const std::filesystem::path& recording, const std::function<bool()>& stopRequested) {

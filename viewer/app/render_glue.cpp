@@ -61,7 +61,7 @@ std::unique_ptr<RawWindowPort> makeRawWindow(const RendererArray& renderers, GLF
 void ImageWindowsPanel::drawImage(std::size_t slot, DrawImage& renderer) {
     // Without a GL context (logic tests) nothing can be uploaded.
     if (window.window != nullptr) {
-        drawImageTexture(renderer, window.textures[slot], view.windows.formats[slot]);
+        window.imageTextures[slot].show(window.textures[slot], renderer, view.windows.formats[slot]);
     }
 }
 

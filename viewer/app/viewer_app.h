@@ -129,6 +129,11 @@ public:
     void destroyWindow();
     // One iteration of the main loop; false when the window should close.
     bool mainLoopIteration();
+    // Takes the window events: at once while the loop is busy, otherwise
+    // after waiting for one (idle_pacing.h). True when an event ended a wait.
+    bool waitForEvents();
+    // A mouse button is held (a drag or a repeating button needs frames).
+    static bool mouseHeld();
     // Everything inside the main window, for one frame (between Dear ImGui's
     // NewFrame and Render), with the permissions of the current state.
     void drawWindows();

@@ -7,11 +7,14 @@
 
 #include "app/browse_directory.h"
 #include "app/device_info.h"
+#include "app/frame_change.h"
+#include "app/idle_pacing.h"
 #include "app/layout.h"
 #include "app/play_info.h"
 #include "app/view_kinds.h"
 #include "dialog/file_browser.h"
 #include "persist/disk_space.h"
+#include "render/image_texture.h"
 #include "render/pcd_view.h"
 
 #include <smoothing/smoothing_params.h>
@@ -35,10 +38,14 @@ struct WindowState {
     bool running = false;         // the window exists; the main loop runs while set
     GLFWwindow* window = nullptr;
     std::array<unsigned, 3> textures{};  // image windows 0 and 1, the colour bar
+    std::array<ImageTexture, 2> imageTextures{};  // what textures 0 and 1 hold
     SizeMode sizeMode = SizeMode::Default;
     // Time the last main-loop iteration took before pacing (events, drawing,
     // uploads, swap), for measurements.
     std::chrono::nanoseconds lastIterationWork{0};
+    IdlePacing pacing;            // whether the loop may wait for events
+    FrameChange frameChange;      // whether a frame must be drawn
+    std::uint64_t framesDrawn = 0;  // frames drawn and presented (for measurements)
     Layout layout = computeLayout(SizeMode::Default, false);
     // The browsers the panels share: directories (record, playback,
     // snapshot) and files.

@@ -57,11 +57,13 @@ void DrawImage::clear() {
     std::fill(sum.begin(), sum.end(), 0);
     std::fill(averaged.begin(), averaged.end(), 0);
     frameCounter = 0;
+    pictureChanged();
 }
 
 void DrawImage::beginSnapshot(std::uint8_t frames) {
     std::lock_guard lock(mtx);
     std::fill(rgbaImage.begin(), rgbaImage.end(), kOpaqueBlack);
+    pictureChanged();
     std::fill(sum.begin(), sum.end(), 0);
     snapFrames.assign(frames, std::vector<std::uint16_t>(fmt.pixels, 0));
     stdImage.assign(fmt.pixels, 0);
@@ -95,6 +97,12 @@ void DrawImage::draw(const ImageData& plane) {
     // in one pass over the plane: the stage is memory-bound, and every
     // further pass would read the plane's buffers again.
     const bool closing = frameCounter + 1 >= averageFrames;
+    drawPasses(plane, closing);
+    frameCounter = closing ? 0 : frameCounter + 1;
+    pictureChanged();
+}
+
+void DrawImage::drawPasses(const ImageData& plane, bool closing) {
     const LockedTable table = lockTable();
     DrawRun run;
     run.table = table.entries;
@@ -114,7 +122,6 @@ void DrawImage::draw(const ImageData& plane) {
         run.streamPicture = true;
         drawSpan(run, plane, 0, current.size(), rgbaImage.data());
     }
-    frameCounter = closing ? 0 : frameCounter + 1;
 }
 
 void DrawImage::drawSpan(DrawRun run, const ImageData& plane, std::size_t begin, std::size_t end,
@@ -222,19 +229,46 @@ void DrawImage::colorizeCurrent() {
     if (current.empty()) {
         return;
     }
-    const LockedTable table = lockTable();
-    if (table.entries == nullptr) {
-        return;
-    }
-    if (pictureScaled()) {
-        const std::size_t w = fmt.width;
-        for (std::size_t y = 0; y < fmt.height; ++y) {
-            lookupSamples(table.entries, current.data() + y * w, w, rowColors.data());
-            expandRow(y);
+    {
+        const LockedTable table = lockTable();
+        if (table.entries == nullptr) {
+            return;
         }
-    } else {
-        lookupSamples(table.entries, current.data(), std::min(current.size(), rgbaImage.size()), rgbaImage.data());
+        if (pictureScaled()) {
+            const std::size_t w = fmt.width;
+            for (std::size_t y = 0; y < fmt.height; ++y) {
+                lookupSamples(table.entries, current.data() + y * w, w, rowColors.data());
+                expandRow(y);
+            }
+        } else {
+            lookupSamples(table.entries, current.data(), std::min(current.size(), rgbaImage.size()),
+                          rgbaImage.data());
+        }
     }
+    pictureChanged();
+}
+
+void DrawImage::pictureChanged() {
+    ++pictureVer;
+    if (handoffWanted) {
+        handoff = rgbaImage;
+        handoffVersion = pictureVer;
+    }
+}
+
+bool DrawImage::takePicture(std::vector<std::uint32_t>& out, std::uint64_t& version) {
+    std::lock_guard lock(mtx);
+    handoffWanted = true;
+    if (version == pictureVer) {
+        return false;
+    }
+    if (handoffVersion == pictureVer) {
+        out.swap(handoff);
+    } else {
+        out = rgbaImage;  // not handed off yet: the first take after a while
+    }
+    version = pictureVer;
+    return true;
 }
 
 void DrawImage::expandRow(std::size_t y) {

@@ -67,6 +67,18 @@ public:
     // The picture: pixels x scale^2 RGBA words (bytes R, G, B, A), rows of
     // width x scale words.
     const std::vector<std::uint32_t>& rgba() const { return rgbaImage; }
+    // Grows whenever the picture may have changed (a frame drawn, cleared,
+    // coloured again, resized): a reader that keeps a copy compares it to
+    // know whether its copy is still the picture.
+    std::uint64_t pictureVersion() const { return pictureVer; }
+    // The latest-picture hand-off for one reader on another thread (the
+    // image window's texture): when the picture is newer than `version`,
+    // `out` gets it (exchanged with a copy the writer made when it finished
+    // the picture, so the mutex is held only for the exchange), `version`
+    // becomes its version and the answer is true. Otherwise nothing changes.
+    // From the first call on, every finished picture is also copied for
+    // the hand-off. Takes the mutex.
+    bool takePicture(std::vector<std::uint32_t>& out, std::uint64_t& version);
     // Current samples (a finished snapshot holds the per-pixel mean here).
     const std::vector<std::uint16_t>& samples() const { return current; }
     // Standard deviation of a finished snapshot, tenths of a sample unit.
@@ -113,8 +125,18 @@ protected:
     std::uint8_t snapLength = 1;
     std::vector<std::vector<std::uint16_t>> snapFrames;  // snapLength x pixels
     std::vector<std::uint16_t> stdImage;                 // pixels
+    std::uint64_t pictureVer = 0;         // see pictureVersion()
 
 private:
+    // The picture changed: a new version, and a copy for takePicture.
+    void pictureChanged();
+    // The passes of draw() over the plane, with the table held.
+    void drawPasses(const ImageData& plane, bool closing);
+
+    std::vector<std::uint32_t> handoff;  // a copy of the picture of handoffVersion
+    std::uint64_t handoffVersion = 0;
+    bool handoffWanted = false;          // takePicture was called
+
     // Whether the picture is the samples scaled up: scale >= 2 and rows
     // that fill the plane. Otherwise the picture's first pixels words are
     // the samples' colours one to one.

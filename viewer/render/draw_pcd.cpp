@@ -128,6 +128,16 @@ void DrawPcd::copyColoredPoints(std::vector<Point3d>& out) {
     pointsChanged = false;
 }
 
+bool DrawPcd::takeColoredPoints(std::vector<Point3d>& out) {
+    std::lock_guard lock(mtx);
+    if (!pointsChanged) {
+        return false;
+    }
+    out = colored;
+    pointsChanged = false;
+    return true;
+}
+
 void DrawPcd::projectPoints(const std::vector<Point3d>& in, bool force, std::vector<ProjectedPoint>& out) {
     if (force || copiedChanged || cam.viewDirty()) {
         projected.resize(in.size());

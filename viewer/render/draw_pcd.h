@@ -67,6 +67,11 @@ public:
     // Copies the coloured points (attr = RGBA, bytes R, G, B, A). Main
     // thread: the next projectPoints knows whether they changed.
     void copyColoredPoints(std::vector<Point3d>& out);
+    // The same, but only when they changed since the last copy: false, and
+    // `out` untouched, otherwise. The view takes each cloud once this way,
+    // on the main thread or on its render thread; a projection of the taken
+    // points must be forced (projectPoints does not know of them).
+    bool takeColoredPoints(std::vector<Point3d>& out);
     // The coloured points themselves, for readers that hold mutex() (the
     // snapshot export): x, y, z in mm and attr = RGBA.
     const std::vector<Point3d>& coloredPoints() const { return colored; }

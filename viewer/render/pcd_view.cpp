@@ -3,6 +3,9 @@
 
 #include <imgui.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace qor {
 
 PcdMouseResult pcdMouseRules(bool rotating, bool panning, const PcdMouse& m) {
@@ -34,8 +37,7 @@ PcdMouseResult pcdMouseRules(bool rotating, bool panning, const PcdMouse& m) {
     return r;
 }
 
-void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force) {
-    PcdCamera& cam = pcd.camera();
+void preparePcdCamera(PcdCamera& cam, PcdViewState& state, const PcdMouse& mouse) {
     const PcdMouseResult r = pcdMouseRules(state.rotating, state.panning, mouse);
     state.rotating = r.rotating;
     state.panning = r.panning;
@@ -61,14 +63,27 @@ void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bo
     } else {
         state.lines.clear();
     }
-    pcd.copyColoredPoints(state.points);
-    pcd.projectPoints(state.points, moving || force, state.projected);
 }
 
-void drawPcdView(ImDrawList* drawList, const PcdViewState& state) {
+void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force) {
+    preparePcdCamera(pcd.camera(), state, mouse);
+    const bool moving = state.rotating || state.panning || state.wheelInView;
+    const bool fresh = pcd.takeColoredPoints(state.points);
+    pcd.projectPoints(state.points, fresh || moving || force, state.projected);
+}
+
+namespace {
+
+void drawLines(ImDrawList* drawList, const PcdViewState& state) {
     for (const ScreenLine& l : state.lines) {
         drawList->AddLine(ImVec2(l.x0, l.y0), ImVec2(l.x1, l.y1), state.lineColor, state.lineThickness);
     }
+}
+
+}  // namespace
+
+void drawPcdView(ImDrawList* drawList, const PcdViewState& state) {
+    drawLines(drawList, state);
     // A VGA cloud is up to 307,200 circles. At a radius of 1-2 pixels the
     // anti-aliased fringe only blurs the dot but takes four times the
     // triangles of the dot itself, so the points are filled without it;
@@ -102,8 +117,42 @@ void showPcdView(DrawPcd& pcd, PcdViewState& state, float x, float y, float widt
     mouse.dx = io.MouseDelta.x;
     mouse.dy = io.MouseDelta.y;
     mouse.wheel = io.MouseWheel;
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+
+    if (state.gpuAllowed) {
+        PcdCamera& cam = pcd.camera();
+        preparePcdCamera(cam, state, mouse);
+        // The picture has the framebuffer's pixels, which on a scaled
+        // display are more than the view's screen units.
+        const float fb = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
+        PcdFrame frame;
+        frame.mvp = cam.mvp();
+        frame.width = static_cast<int>(std::lround(width * fb));
+        frame.height = static_cast<int>(std::lround(height * fb));
+        frame.radius = state.pointRadius * fb;
+        unsigned int texture = 0;
+        if (state.gpu.show(pcd, frame, texture)) {
+            cam.clearViewDirty();  // the render thread draws whenever the matrix changes
+            drawLines(drawList, state);
+            if (texture != 0) {
+                // The picture's rows run bottom to top; the draw list clips
+                // it to the window like the lines.
+                drawList->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)),
+                                   ImVec2(x, y), ImVec2(x + width, y + height), ImVec2(0.0f, 1.0f),
+                                   ImVec2(1.0f, 0.0f));
+            }
+            return;
+        }
+        // The draw list from here on, with every point (the render thread
+        // may have taken the newest cloud already).
+        state.gpuAllowed = false;
+        pcd.copyColoredPoints(state.points);
+        pcd.projectPoints(state.points, true, state.projected);
+        drawPcdView(drawList, state);
+        return;
+    }
     preparePcdView(pcd, state, mouse, force);
-    drawPcdView(ImGui::GetWindowDrawList(), state);
+    drawPcdView(drawList, state);
 }
 
 }  // namespace qor

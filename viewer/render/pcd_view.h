@@ -1,7 +1,12 @@
 // The content of the image window of kind Point Cloud: the mouse rules
 // (left button orbits, right button pans, the wheel zooms, a middle-button
-// release resets the view), the auxiliary lines and the points drawn far to
-// near as small filled circles.
+// release resets the view), the auxiliary lines and the points as small
+// filled dots where the nearest point wins.
+//
+// The dots are drawn by the GPU on a render thread (pcd_render_thread.h)
+// when the GL offers what that needs; otherwise they are projected and
+// sorted far to near on the CPU and drawn as circles on the window's draw
+// list.
 //
 // Split for tests: pcdMouseRules is a pure function of the mouse;
 // preparePcdView runs the rules, the camera and the projection without
@@ -11,6 +16,7 @@
 
 #include "render/draw_pcd.h"
 #include "render/pcd_camera.h"
+#include "render/pcd_render_thread.h"
 
 #include <cstdint>
 #include <vector>
@@ -62,17 +68,27 @@ struct PcdViewState {
     std::uint32_t lineColor = 0xFFFFFFFF;  // RGBA words, bytes R, G, B, A
     float lineThickness = 1.0f;            // pixels, = scale
     float pointRadius = 1.0f;              // pixels, = scale
-    std::vector<Point3d> points;           // copy of the coloured points
+    // The dots on the draw list: a copy of the coloured points, projected.
+    std::vector<Point3d> points;
     std::vector<ProjectedPoint> projected; // far to near
     std::vector<ScreenLine> lines;
+    // The dots by the GPU while it can draw them (showPcdView).
+    bool gpuAllowed = true;
+    PcdRenderThread gpu;
 };
 
-// One frame of the view without drawing: mouse rules applied to the
-// camera, lines rebuilt (forced while the mouse moves the view), points
-// copied and projected (forced while the mouse moves the view or `force`).
+// The mouse rules applied to the camera and the lines rebuilt (forced while
+// the mouse moves the view).
+void preparePcdCamera(PcdCamera& cam, PcdViewState& state, const PcdMouse& mouse);
+
+// One frame of the view for the draw list, without drawing: the camera and
+// lines as above, the coloured points copied when they changed and
+// projected (again when they changed, while the mouse moves the view or
+// with `force`).
 void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force);
 
-// Paints the prepared lines and points (alpha forced opaque).
+// Paints the prepared lines and points (alpha forced opaque) on the draw
+// list.
 void drawPcdView(ImDrawList* drawList, const PcdViewState& state);
 
 // The whole content for the current ImGui window: the view covers

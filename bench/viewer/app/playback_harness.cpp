@@ -2,6 +2,7 @@
 
 #include "device/plfw_pipeline.h"
 #include "sample_writer.h"
+#include "thread_cpu.h"
 
 #include <GLFW/glfw3.h>
 
@@ -105,9 +106,17 @@ bool runPlayback(benchmark::State& state, const PlaybackRun& run) {
         }
         std::uint64_t iterations = 0;
         std::chrono::nanoseconds workTime{0};
+        const std::uint64_t drawnBefore = app.window.framesDrawn;
+        const qor::bench::ThreadCpu cpuBefore = qor::bench::readThreadCpu();
         const auto start = Clock::now();
         const auto end = start + run.length;
-        while (Clock::now() < end && app.mainLoopIteration()) {
+        while (Clock::now() < end) {
+            if (run.beforeIteration) {
+                run.beforeIteration(app);
+            }
+            if (!app.mainLoopIteration()) {
+                break;
+            }
             ++iterations;
             workTime += app.window.lastIterationWork;
             if (app.state.device() == DeviceStatus::Stopped) {
@@ -116,6 +125,13 @@ bool runPlayback(benchmark::State& state, const PlaybackRun& run) {
             }
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const qor::bench::ThreadCpu cpuAfter = qor::bench::readThreadCpu();
+        state.counters["rss_mb"] = qor::bench::residentMb();
+        state.counters["drawn_fps"] = static_cast<double>(app.window.framesDrawn - drawnBefore) /
+                                      std::chrono::duration<double>(Clock::now() - start).count();
+        if (run.report) {
+            run.report(app, state, seconds);
+        }
         app.closeDevice();
         app.destroyWindow();
         glfwTerminate();
@@ -126,6 +142,14 @@ bool runPlayback(benchmark::State& state, const PlaybackRun& run) {
         state.counters["iter_ms"] = seconds * 1000.0 / static_cast<double>(iterations);
         state.counters["work_ms"] =
             std::chrono::duration<double, std::milli>(workTime).count() / static_cast<double>(iterations);
+        const double perIteration = 1000.0 / static_cast<double>(iterations);
+        state.counters["main_cpu_ms"] = (cpuAfter.main - cpuBefore.main) * perIteration;
+        state.counters["gl_cpu_ms"] = (cpuAfter.llvmpipe - cpuBefore.llvmpipe) * perIteration;
+        state.counters["render_cpu_ms"] = (cpuAfter.render - cpuBefore.render) * perIteration;
+        state.counters["other_cpu_ms"] = (cpuAfter.other - cpuBefore.other) * perIteration;
+        const double total = (cpuAfter.main - cpuBefore.main) + (cpuAfter.llvmpipe - cpuBefore.llvmpipe) +
+                             (cpuAfter.render - cpuBefore.render) + (cpuAfter.other - cpuBefore.other);
+        state.counters["cpu_pct"] = total * 100.0 / seconds;
     }
     return true;
 }

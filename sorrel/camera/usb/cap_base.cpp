@@ -9,9 +9,6 @@ namespace qor {
 
 namespace {
 
-constexpr std::uint16_t kInvalidDepth = 0xFFFF;
-// Scaled depth (16 x mm) at or above which the distance does not fit 16 bits.
-constexpr std::uint32_t kScaledDepthLimit = 0xFFFF0;
 // Poll period used when the mode reports no frame rate, microseconds.
 constexpr std::int64_t kDefaultPollUs = 10000;
 
@@ -470,18 +467,11 @@ void CapBase::cropActvDepth(const std::uint16_t* plane, const RcvImgFmt& fmt, st
 }
 
 void CapBase::depthRow(const std::uint16_t* src, std::uint16_t* dst, unsigned n) const {
-    const std::uint32_t upper = motion.invalid_upper;
-    const std::uint32_t lower = motion.invalid_lower;
-    const std::uint32_t scale = motion.depth_scale;
-    // Branch-free so that the compiler vectorises the row.
-    for (unsigned x = 0; x < n; ++x) {
-        const std::uint32_t v = src[x];
-        const std::uint32_t scaled = v * scale;
-        std::uint32_t d = scaled >= kScaledDepthLimit ? kInvalidDepth : (scaled >> 4);
-        d = v <= lower ? 0u : d;
-        d = v >= upper ? kInvalidDepth : d;
-        dst[x] = static_cast<std::uint16_t>(d);
-    }
+    decode::depthRow(depthRule(), src, dst, n);
+}
+
+decode::DepthRule CapBase::depthRule() const {
+    return decode::DepthRule{motion.invalid_upper, motion.invalid_lower, motion.depth_scale, motion.ir_low_lv};
 }
 
 void CapBase::cropActvImage(const std::uint16_t* plane, const RcvImgFmt& fmt, std::uint16_t* out) const {
@@ -502,11 +492,7 @@ void CapBase::cutLowSignal(const std::uint16_t* ir, std::uint16_t* depth) const 
 }
 
 void CapBase::cutRow(const std::uint16_t* ir, std::uint16_t* depth, std::size_t n) const {
-    const std::uint16_t level = motion.ir_low_lv;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint16_t d = depth[i];
-        depth[i] = (ir[i] < level && d != 0) ? kInvalidDepth : d;
-    }
+    decode::cutRow(depthRule(), ir, depth, n);
 }
 
 void CapBase::decodeDepthIr(const std::uint16_t* depthPlane, const std::uint16_t* irPlane, Frame& frame) const {
@@ -523,16 +509,15 @@ void CapBase::decodeDepthIr(const std::uint16_t* depthPlane, const std::uint16_t
         cutLowSignal(ir, depth);
         return;
     }
-    // Row by row, so that the cut works on rows still in the cache. The
-    // result equals cropping both planes and then cutting.
+    // Row by row in one pass: the result equals cropping both planes and
+    // then cutting.
+    const decode::DepthRule rule = depthRule();
     const unsigned w = df.active_w;
     for (unsigned y = 0; y < df.active_h; ++y) {
-        std::uint16_t* d = depth + static_cast<std::size_t>(y) * w;
-        std::uint16_t* i = ir + static_cast<std::size_t>(y) * w;
-        depthRow(depthPlane + static_cast<std::size_t>(df.active_start[1] + y) * df.width + df.active_start[0], d, w);
-        std::memcpy(i, irPlane + static_cast<std::size_t>(rf.active_start[1] + y) * rf.width + rf.active_start[0],
-                    static_cast<std::size_t>(w) * sizeof(std::uint16_t));
-        cutRow(i, d, w);
+        decode::depthIrRow(
+            rule, depthPlane + static_cast<std::size_t>(df.active_start[1] + y) * df.width + df.active_start[0],
+            irPlane + static_cast<std::size_t>(rf.active_start[1] + y) * rf.width + rf.active_start[0],
+            depth + static_cast<std::size_t>(y) * w, ir + static_cast<std::size_t>(y) * w, w);
     }
 }
 

@@ -15,6 +15,7 @@
 // without it, a waiting capture looks again every third of a frame period.
 #pragma once
 
+#include "camera/usb/depth_rows.h"
 #include "camera/usb/motion_info.h"
 #include "camera/usb/xu_protocol.h"
 
@@ -116,7 +117,8 @@ protected:
     void copyRaw(const std::uint16_t* image, Frame& frame);
 
     // One row of depth conversion, one span of the low-signal cut, and
-    // depth + IR decoded together row by row.
+    // depth + IR decoded together row by row (kernels in depth_rows.h).
+    decode::DepthRule depthRule() const;
     void depthRow(const std::uint16_t* src, std::uint16_t* dst, unsigned n) const;
     void cutRow(const std::uint16_t* ir, std::uint16_t* depth, std::size_t n) const;
     void decodeDepthIr(const std::uint16_t* depthPlane, const std::uint16_t* irPlane, Frame& frame) const;

@@ -1,8 +1,10 @@
 // The viewer's pure rules: layout geometry, notice geometry, rate and
 // play-time texts, the output-kind table, status texts, the information
-// rows and the command line. (The locks of the controls: permissions_test.)
+// rows, the command line and when the main loop may sleep. (The locks of
+// the controls: permissions_test.)
 #include "app/command_line.h"
 #include "app/device_info.h"
+#include "app/idle_pacing.h"
 #include "app/layout.h"
 #include "app/notice.h"
 #include "app/play_info.h"
@@ -239,6 +241,41 @@ TEST(InfoRows, DeviceLensAndModeTexts) {
     m.fps = 0xFFFF;
     fillModeRows(m, rows);
     EXPECT_EQ(rows[17], "------- (fps)");
+}
+
+TEST(IdlePacing, SleepsOnlyAfterTheLastActivityHasSettled) {
+    using std::chrono::milliseconds;
+    IdlePacing pacing;
+    IdlePacing::Clock::time_point t{};
+    // The first iterations run, then the loop may sleep.
+    for (int i = 0; i < IdlePacing::kSettleFrames; ++i) {
+        EXPECT_FALSE(pacing.mayWait(t)) << "start-up iteration " << i;
+        pacing.iterationDone(false, t);
+    }
+    EXPECT_TRUE(pacing.mayWait(t));
+    pacing.iterationDone(false, t);
+    EXPECT_TRUE(pacing.mayWait(t)) << "idle stays idle";
+
+    // Activity (frames streaming, an event, a held button) keeps it awake;
+    // afterwards it runs on for the settling time and at least the settling
+    // iterations, whichever ends later.
+    for (int i = 0; i < 5; ++i) {
+        t += milliseconds(10);
+        pacing.iterationDone(true, t);
+        EXPECT_FALSE(pacing.mayWait(t));
+    }
+    const auto lastActive = t;
+    for (int i = 0; i < IdlePacing::kSettleFrames; ++i) {
+        t += milliseconds(1);
+        pacing.iterationDone(false, t);
+    }
+    EXPECT_FALSE(pacing.mayWait(t)) << "iterations done, time not yet";
+    EXPECT_FALSE(pacing.mayWait(lastActive + IdlePacing::kSettleTime - milliseconds(1)));
+    EXPECT_TRUE(pacing.mayWait(lastActive + IdlePacing::kSettleTime));
+
+    pacing.iterationDone(true, t);
+    pacing.iterationDone(false, t + IdlePacing::kSettleTime);
+    EXPECT_FALSE(pacing.mayWait(t + IdlePacing::kSettleTime)) << "time done, iterations not yet";
 }
 
 TEST(CommandLine, RecordingHelpAndMistakes) {

@@ -6,7 +6,9 @@
 // where the camera puts them; a left drag orbits, a right drag pans, the
 // wheel zooms and a middle click returns to the preset, each moving the
 // blobs to where the same moves of the camera predict; the "View Point"
-// buttons show the cloud from the front, the left, the right and the top.
+// buttons show the cloud from the front, the left, the right and the top;
+// where two points fall on the same screen position the nearer one's colour
+// shows, whichever of them comes first in the cloud.
 #include "pcd_screen.h"
 #include "view_recordings.h"
 
@@ -16,6 +18,8 @@
 #include "render/color_table.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace qor::viewer::test {
 namespace {
@@ -28,11 +32,13 @@ constexpr double kTolerance = 2.0;
 
 class PcdViewGui : public ::testing::Test {
 protected:
+    // 80 x 60 pixels, range max 4000 mm: near left-low, middle right-high
+    // and far left-low, well apart from every preset.
+    virtual std::vector<DepthPatch> patches() const { return {{10, 45, 600}, {70, 10, 2400}, {25, 52, 3800}}; }
+
     void SetUp() override {
         ASSERT_TRUE(x.ok());
-        // 80 x 60 pixels, range max 4000 mm: near left-low, middle
-        // right-high and far left-low, well apart from every preset.
-        content.patches = {{10, 45, 600}, {70, 10, 2400}, {25, 52, 3800}};
+        content.patches = patches();
         ASSERT_EQ(writePatchRecording(content, temp.path(), recording), Success);
         info = patchDescription(content, temp.path());
         const PcdData cloud = cameraPoints(info, patchDepth(content));
@@ -68,6 +74,20 @@ protected:
         const bool seen = waitFor([&] { return pointsAt(x.screenshot(), cam, points, kTolerance, why); }, 60s);
         EXPECT_TRUE(seen) << what << "\n" << why;
     }
+
+    // Control window (Default size): "View Setting" opens "Point Cloud" at
+    // y 226, which opens "View Point" at y 277, whose buttons show at
+    // y 297. Each step moves the "Snapshot Setting" header (to y 332, then
+    // 355): the test waits for it there before the next click.
+    void openViewPoint() {
+        ASSERT_TRUE(openViewSetting(x));
+        ASSERT_TRUE(x.click(60, 226));
+        ASSERT_TRUE(headerAt(x, 332)) << "Point Cloud did not open";
+        ASSERT_TRUE(x.click(80, 277));
+        ASSERT_TRUE(headerAt(x, 355)) << "View Point did not open";
+    }
+    static constexpr int kViewPointButtonsY = 297;
+    static constexpr int kFrontButtonX = 74;
 
     // Closes the main window: the viewer ends cleanly without reports.
     void closeViewer() {
@@ -175,25 +195,16 @@ TEST_F(PcdViewGui, DragsOrbitAndPanTheWheelZoomsTheMiddleButtonResets) {
 TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
     start(ViewerConfig{});
     expectPointsAt(viewCamera(info, kViewTop), "Top");
-
-    // Control window (Default size): "View Setting" opens "Point Cloud" at
-    // y 226, which opens "View Point" at y 277, whose buttons show at
-    // y 297. Each step moves the "Snapshot Setting" header (to y 332, then
-    // 355): the test waits for it there before the next click.
-    ASSERT_TRUE(openViewSetting(x));
-    ASSERT_TRUE(x.click(60, 226));
-    ASSERT_TRUE(headerAt(x, 332)) << "Point Cloud did not open";
-    ASSERT_TRUE(x.click(80, 277));
-    ASSERT_TRUE(headerAt(x, 355)) << "View Point did not open";
+    ASSERT_NO_FATAL_FAILURE(openViewPoint());
 
     struct Button {
         int x;
         int preset;
         const char* label;
     };
-    for (const Button& b : {Button{74, kViewFront, "Front"}, Button{190, kViewLeft, "Left"},
+    for (const Button& b : {Button{kFrontButtonX, kViewFront, "Front"}, Button{190, kViewLeft, "Left"},
                             Button{248, kViewRight, "Right"}, Button{132, kViewTop, "Top"}}) {
-        ASSERT_TRUE(x.click(b.x, 297));
+        ASSERT_TRUE(x.click(b.x, kViewPointButtonsY));
         expectPointsAt(viewCamera(info, b.preset), b.label);
     }
     // A preset also undoes the mouse's moves: an orbit, then "Front".
@@ -201,8 +212,45 @@ TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
     ASSERT_TRUE(x.mouseDown(1));
     ASSERT_TRUE(x.mouseMove(1500, 430));
     ASSERT_TRUE(x.mouseUp(1));
-    ASSERT_TRUE(x.click(74, 297));
+    ASSERT_TRUE(x.click(kFrontButtonX, kViewPointButtonsY));
     expectPointsAt(viewCamera(info, kViewFront), "Front after an orbit");
+    closeViewer();
+}
+
+// Two patches on one line of sight of the orthographic front view: the near
+// one (1050 mm) at twice the far one's (2050 mm) offset from the optical
+// centre (39.5, 29.5), both diagonal, so that their centre points land on
+// the same screen position. The near patch's rows come first in the cloud:
+// drawn in cloud order, the far patch would cover it.
+class PcdNearestGui : public PcdViewGui {
+protected:
+    std::vector<DepthPatch> patches() const override { return {{19, 9, 1050}, {29, 19, 2050}}; }
+};
+
+TEST_F(PcdNearestGui, TheNearerOfTwoPointsOnOnePositionShows) {
+    start(ViewerConfig{});
+    expectPointsAt(viewCamera(info, kViewTop), "Top");
+    ASSERT_NO_FATAL_FAILURE(openViewPoint());
+    ASSERT_TRUE(x.click(kFrontButtonX, kViewPointButtonsY));
+    const PcdCamera front = viewCamera(info, kViewFront);
+    const KnownPoint& nearPoint = points[0];
+    const KnownPoint& farPoint = points[1];
+    const ScreenPoint n = front.project(nearPoint.x, nearPoint.y, nearPoint.z);
+    const ScreenPoint f = front.project(farPoint.x, farPoint.y, farPoint.z);
+    ASSERT_NEAR(n.x, f.x, 0.25) << "the test's points must share a screen position";
+    ASSERT_NEAR(n.y, f.y, 0.25);
+    ASSERT_LT(n.depth, f.depth);
+
+    // Both patches show around the shared position (the far one's points
+    // lie farther apart on the screen), and the pixel under it shows the
+    // near colour.
+    expectPointsAt(front, "Front");
+    const int px = static_cast<int>(std::floor(n.x));
+    const int py = static_cast<int>(std::floor(n.y));
+    const Screenshot shot = x.screenshot();
+    EXPECT_TRUE(near(shot.at(px, py), nearPoint.rgba, 3))
+        << "pixel (" << px << ", " << py << ") shows " << std::hex << shot.at(px, py) << ", the near point is "
+        << nearPoint.rgba << ", the far one " << farPoint.rgba;
     closeViewer();
 }
 

@@ -1,0 +1,251 @@
+#include "lens/pcd_rows.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace qor::pcd {
+
+namespace {
+
+std::atomic<Simd> simdLimit{Simd::Avx512};
+
+inline bool validDepth(std::uint16_t d) { return static_cast<std::uint16_t>(d - 1u) < 0xFFFEu; }
+
+// ---- portable forms: one point at a time -----------------------------------
+
+inline void cameraPoint(std::uint16_t d, float rayX, float rayY, Point3d& p) {
+    if (!validDepth(d)) {
+        p.attr = kInvalidPoint;  // x, y and z stay as they are
+        return;
+    }
+    const float z = static_cast<float>(d);
+    p = Point3d{0, z * rayX, z * rayY, z};
+}
+
+inline void worldPoint(const WorldPlacement& w, std::uint16_t d, float rayX, float rayY, Point3d& p) {
+    if (!validDepth(d)) {
+        p.attr = kInvalidPoint;
+        return;
+    }
+    const float z0 = static_cast<float>(d);
+    const double x0 = z0 * rayX;  // the camera point, float, then widened
+    const double y0 = z0 * rayY;
+    const double z0d = z0;
+    const double y1 = static_cast<float>(y0 * w.cosX - z0d * w.sinX);
+    const double z1 = static_cast<float>(y0 * w.sinX + z0d * w.cosX);
+    const double x1 = static_cast<float>(x0 * w.cosY + z1 * w.sinY);
+    const float z2 = static_cast<float>(z1 * w.cosY - x0 * w.sinY);
+    const float x2 = static_cast<float>(x1 * w.cosZ - y1 * w.sinZ);
+    const float y2 = static_cast<float>(x1 * w.sinZ + y1 * w.cosZ);
+    p = Point3d{0, w.ox + x2, w.oy + y2, w.oz + z2};
+}
+
+void cameraRowBase(const std::uint16_t* depth, const float* rayX, float rayY, Point3d* out, std::size_t width) {
+    for (std::size_t j = 0; j < width; ++j) {
+        cameraPoint(depth[j], rayX[j], rayY, out[j]);
+    }
+}
+
+void worldRowBase(const WorldPlacement& w, const std::uint16_t* depth, const float* rayX, float rayY, Point3d* out,
+                  std::size_t width) {
+    for (std::size_t j = 0; j < width; ++j) {
+        worldPoint(w, depth[j], rayX[j], rayY, out[j]);
+    }
+}
+
+// ---- AVX2 forms: eight points at a time ------------------------------------
+
+// Eight depth samples as floats, and the mask of the invalid ones (all
+// ones in an invalid lane, which is also the attr of an invalid point).
+struct Samples {
+    __m256 z;
+    __m256i invalid;
+};
+
+__attribute__((target("avx2"))) inline Samples loadSamples(const std::uint16_t* depth) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
+    // 0 or 0xFFFF; the 16-bit mask widens to 32 bits by sign extension.
+    const __m128i invalid = _mm_or_si128(_mm_cmpeq_epi16(raw, _mm_setzero_si128()), _mm_cmpeq_epi16(raw, _mm_set1_epi16(-1)));
+    return Samples{_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(raw)), _mm256_cvtepi16_epi32(invalid)};
+}
+
+// Interleaves attr, x, y, z of eight points into the 16-byte points at
+// `out` (128 bytes). Where a lane is invalid, x, y and z of the point
+// already there are kept.
+__attribute__((target("avx2"))) inline void storePoints(__m256i invalid, __m256 x, __m256 y, __m256 z,
+                                                        Point3d* out) {
+    const __m256 a = _mm256_castsi256_ps(invalid);
+    const __m256 ax01 = _mm256_unpacklo_ps(a, x);  // a0 x0 a1 x1 | a4 x4 a5 x5
+    const __m256 ax23 = _mm256_unpackhi_ps(a, x);  // a2 x2 a3 x3 | a6 x6 a7 x7
+    const __m256 yz01 = _mm256_unpacklo_ps(y, z);
+    const __m256 yz23 = _mm256_unpackhi_ps(y, z);
+    const __m256 p04 = _mm256_shuffle_ps(ax01, yz01, 0x44);  // point 0 | point 4
+    const __m256 p15 = _mm256_shuffle_ps(ax01, yz01, 0xEE);
+    const __m256 p26 = _mm256_shuffle_ps(ax23, yz23, 0x44);
+    const __m256 p37 = _mm256_shuffle_ps(ax23, yz23, 0xEE);
+    __m256 pts[4] = {
+        _mm256_permute2f128_ps(p04, p15, 0x20),  // points 0, 1
+        _mm256_permute2f128_ps(p26, p37, 0x20),  // points 2, 3
+        _mm256_permute2f128_ps(p04, p15, 0x31),  // points 4, 5
+        _mm256_permute2f128_ps(p26, p37, 0x31),  // points 6, 7
+    };
+    float* dst = reinterpret_cast<float*>(out);
+    if (!_mm256_testz_si256(invalid, invalid)) {
+        // Only here are the old points read: keep their x, y, z under the
+        // invalid lanes (the attr lane already holds kInvalidPoint).
+        const __m256 keepXyz = _mm256_castsi256_ps(_mm256_setr_epi32(0, -1, -1, -1, 0, -1, -1, -1));
+        for (int k = 0; k < 4; ++k) {
+            const __m256i lanes = _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1,
+                                                    2 * k + 1);
+            const __m256 keep = _mm256_and_ps(_mm256_permutevar8x32_ps(a, lanes), keepXyz);
+            pts[k] = _mm256_blendv_ps(pts[k], _mm256_loadu_ps(dst + 8 * k), keep);
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        _mm256_storeu_ps(dst + 8 * k, pts[k]);
+    }
+}
+
+__attribute__((target("avx2"))) void cameraRowAvx2(const std::uint16_t* depth, const float* rayX, float rayY,
+                                                   Point3d* out, std::size_t width) {
+    const __m256 ry = _mm256_set1_ps(rayY);
+    std::size_t j = 0;
+    for (; j + 8 <= width; j += 8) {
+        const Samples s = loadSamples(depth + j);
+        storePoints(s.invalid, _mm256_mul_ps(s.z, _mm256_loadu_ps(rayX + j)), _mm256_mul_ps(s.z, ry), s.z, out + j);
+    }
+    cameraRowBase(depth + j, rayX + j, rayY, out + j, width - j);
+}
+
+// a * b - c * d and a * b + c * d in double, rounded to float and widened
+// again: one step of the rotation.
+__attribute__((target("avx2"))) inline __m256d mulSubRound(__m256d a, __m256d b, __m256d c, __m256d d) {
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(a, b), _mm256_mul_pd(c, d))));
+}
+__attribute__((target("avx2"))) inline __m256d mulAddRound(__m256d a, __m256d b, __m256d c, __m256d d) {
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(a, b), _mm256_mul_pd(c, d))));
+}
+
+// The row's y ray factor and the origin, in every lane.
+struct RowConstants {
+    __m256 ry, ox, oy, oz;
+};
+
+__attribute__((target("avx2"))) inline RowConstants rowConstants(const WorldPlacement& w, float rayY) {
+    return RowConstants{_mm256_set1_ps(rayY), _mm256_set1_ps(w.ox), _mm256_set1_ps(w.oy), _mm256_set1_ps(w.oz)};
+}
+
+struct Rotation {
+    __m256d sinX, cosX, sinY, cosY, sinZ, cosZ;
+};
+
+// The rotation of four camera points (floats), as in worldPoint.
+__attribute__((target("avx2"))) inline void rotate4(const Rotation& r, __m128 x0f, __m128 y0f, __m128 z0f,
+                                                    __m128& x2, __m128& y2, __m128& z2) {
+    const __m256d x0 = _mm256_cvtps_pd(x0f);
+    const __m256d y0 = _mm256_cvtps_pd(y0f);
+    const __m256d z0 = _mm256_cvtps_pd(z0f);
+    const __m256d y1 = mulSubRound(y0, r.cosX, z0, r.sinX);
+    const __m256d z1 = mulAddRound(y0, r.sinX, z0, r.cosX);
+    const __m256d x1 = mulAddRound(x0, r.cosY, z1, r.sinY);
+    z2 = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(z1, r.cosY), _mm256_mul_pd(x0, r.sinY)));
+    x2 = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(x1, r.cosZ), _mm256_mul_pd(y1, r.sinZ)));
+    y2 = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(x1, r.sinZ), _mm256_mul_pd(y1, r.cosZ)));
+}
+
+__attribute__((target("avx2"))) void worldRowAvx2(const WorldPlacement& w, const std::uint16_t* depth,
+                                                  const float* rayX, float rayY, Point3d* out, std::size_t width) {
+    const Rotation r{_mm256_set1_pd(w.sinX), _mm256_set1_pd(w.cosX), _mm256_set1_pd(w.sinY),
+                     _mm256_set1_pd(w.cosY), _mm256_set1_pd(w.sinZ), _mm256_set1_pd(w.cosZ)};
+    const RowConstants k = rowConstants(w, rayY);
+    std::size_t j = 0;
+    for (; j + 8 <= width; j += 8) {
+        const Samples s = loadSamples(depth + j);
+        const __m256 x0 = _mm256_mul_ps(s.z, _mm256_loadu_ps(rayX + j));
+        const __m256 y0 = _mm256_mul_ps(s.z, k.ry);
+        __m128 xLo, yLo, zLo, xHi, yHi, zHi;
+        rotate4(r, _mm256_castps256_ps128(x0), _mm256_castps256_ps128(y0), _mm256_castps256_ps128(s.z), xLo, yLo,
+                zLo);
+        rotate4(r, _mm256_extractf128_ps(x0, 1), _mm256_extractf128_ps(y0, 1), _mm256_extractf128_ps(s.z, 1), xHi,
+                yHi, zHi);
+        const __m256 x = _mm256_add_ps(k.ox, _mm256_set_m128(xHi, xLo));
+        const __m256 y = _mm256_add_ps(k.oy, _mm256_set_m128(yHi, yLo));
+        const __m256 z = _mm256_add_ps(k.oz, _mm256_set_m128(zHi, zLo));
+        storePoints(s.invalid, x, y, z, out + j);
+    }
+    worldRowBase(w, depth + j, rayX + j, rayY, out + j, width - j);
+}
+
+// AVX-512: the eight points' doubles in one register each, half the
+// instructions of the AVX2 form for the rotation, which dominates the world
+// kernel. Same operations in the same order: bit-identical results.
+// Float to double and back, all eight lanes. (The masked forms: GCC 12
+// warns about the undefined source register of the plain ones.)
+__attribute__((target("avx512f"))) inline __m512d widen8(__m256 v) { return _mm512_maskz_cvtps_pd(0xFF, v); }
+__attribute__((target("avx512f"))) inline __m256 narrow8(__m512d v) { return _mm512_maskz_cvtpd_ps(0xFF, v); }
+
+__attribute__((target("avx512f"))) inline __m256 mulSub8(__m512d a, __m512d b, __m512d c, __m512d d) {
+    return narrow8(_mm512_sub_pd(_mm512_mul_pd(a, b), _mm512_mul_pd(c, d)));
+}
+__attribute__((target("avx512f"))) inline __m256 mulAdd8(__m512d a, __m512d b, __m512d c, __m512d d) {
+    return narrow8(_mm512_add_pd(_mm512_mul_pd(a, b), _mm512_mul_pd(c, d)));
+}
+
+__attribute__((target("avx512f"))) void worldRowAvx512(const WorldPlacement& w, const std::uint16_t* depth,
+                                                        const float* rayX, float rayY, Point3d* out,
+                                                        std::size_t width) {
+    const __m512d sinX = _mm512_set1_pd(w.sinX), cosX = _mm512_set1_pd(w.cosX);
+    const __m512d sinY = _mm512_set1_pd(w.sinY), cosY = _mm512_set1_pd(w.cosY);
+    const __m512d sinZ = _mm512_set1_pd(w.sinZ), cosZ = _mm512_set1_pd(w.cosZ);
+    const RowConstants k = rowConstants(w, rayY);
+    std::size_t j = 0;
+    for (; j + 8 <= width; j += 8) {
+        const Samples s = loadSamples(depth + j);
+        const __m512d x0 = widen8(_mm256_mul_ps(s.z, _mm256_loadu_ps(rayX + j)));
+        const __m512d y0 = widen8(_mm256_mul_ps(s.z, k.ry));
+        const __m512d z0 = widen8(s.z);
+        const __m512d y1 = widen8(mulSub8(y0, cosX, z0, sinX));
+        const __m512d z1 = widen8(mulAdd8(y0, sinX, z0, cosX));
+        const __m512d x1 = widen8(mulAdd8(x0, cosY, z1, sinY));
+        const __m256 z2 = mulSub8(z1, cosY, x0, sinY);
+        const __m256 x2 = mulSub8(x1, cosZ, y1, sinZ);
+        const __m256 y2 = mulAdd8(x1, sinZ, y1, cosZ);
+        storePoints(s.invalid, _mm256_add_ps(k.ox, x2), _mm256_add_ps(k.oy, y2), _mm256_add_ps(k.oz, z2), out + j);
+    }
+    worldRowBase(w, depth + j, rayX + j, rayY, out + j, width - j);
+}
+
+}  // namespace
+
+Simd simdLevel() {
+    static const Simd best = __builtin_cpu_supports("avx512f") ? Simd::Avx512
+                             : __builtin_cpu_supports("avx2")  ? Simd::Avx2
+                                                               : Simd::Portable;
+    return std::min(best, simdLimit.load(std::memory_order_relaxed));
+}
+
+void limitSimd(Simd widest) { simdLimit = widest; }
+
+void cameraRow(const std::uint16_t* depth, const float* rayX, float rayY, Point3d* out, std::size_t width) {
+    if (simdLevel() >= Simd::Avx2) {
+        cameraRowAvx2(depth, rayX, rayY, out, width);
+    } else {
+        cameraRowBase(depth, rayX, rayY, out, width);
+    }
+}
+
+void worldRow(const WorldPlacement& w, const std::uint16_t* depth, const float* rayX, float rayY, Point3d* out,
+              std::size_t width) {
+    const Simd simd = simdLevel();
+    if (simd == Simd::Avx512) {
+        worldRowAvx512(w, depth, rayX, rayY, out, width);
+    } else if (simd == Simd::Avx2) {
+        worldRowAvx2(w, depth, rayX, rayY, out, width);
+    } else {
+        worldRowBase(w, depth, rayX, rayY, out, width);
+    }
+}
+
+}  // namespace qor::pcd
