@@ -63,7 +63,7 @@ SnapshotOnStop ViewerApp::stopCapture() {
     if (state.playbackTarget()) {
         updatePlayInfo(true);
     }
-    status.receiveRate = "-------";
+    readouts.receiveRate = "-------";
     state.captureStopped();
     return snapshot;
 }
@@ -96,9 +96,9 @@ bool ViewerApp::updateCapture() {
         // another id is still handed back so that the pool never runs dry.
         const bool shown = id == 0;
         if (shown) {
-            status.receiveRate = rateText(frame->fps);
+            readouts.receiveRate = rateText(frame->fps);
             if (state.playbackTarget()) {
-                formatPlayTime(frame->play_time, currentMode(), false, status.playTime);
+                formatPlayTime(frame->play_time, currentMode(), false, readouts.playTime);
             } else if (state.mode().lightTimes) {
                 mode.lightTimesShown = frame->img[primaryPlane(view.primary)].info.light_cnt;
             }
@@ -153,7 +153,7 @@ bool ViewerApp::updateCapture() {
 void ViewerApp::updatePlayInfo(bool withTime) {
     PlayStatus play;
     if (device.get<CMD_PLAY_STATUS>(play)) {
-        status.playingRate = rateText(play.rate);
+        readouts.playingRate = rateText(play.rate);
         switch (play.state) {
         case PlayBack::Stop:
         case PlayBack::Play:
@@ -163,7 +163,7 @@ void ViewerApp::updatePlayInfo(bool withTime) {
             break;
         case PlayBack::Pause:
             state.playStateRead(play.state);
-            status.receiveRate = "-------";
+            readouts.receiveRate = "-------";
             break;
         default:
             VIEWER_LOG("Unknown state : %d\n", static_cast<int>(play.state));
@@ -173,7 +173,7 @@ void ViewerApp::updatePlayInfo(bool withTime) {
     if (withTime) {
         PlayBack::PlayTime time;
         if (device.get<CMD_PLAY_TIME>(time)) {
-            formatPlayTime(time, currentMode(), true, status.playTime);
+            formatPlayTime(time, currentMode(), true, readouts.playTime);
         }
     }
 }

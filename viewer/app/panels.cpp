@@ -10,13 +10,13 @@ namespace qor::viewer {
 Panels::Panels(ViewerApp& app)
     : target(app.device, app),
       camera(app.state, app.mode, app.paths, app.window, app.device, app),
-      playback(app.state, app.mode, app.paths, app.status, app.window, app.device, app),
+      playback(app.state, app.mode, app.paths, app.readouts, app.window, app.device, app),
       filter(app.processing, app.device),
       process(app.processing, app.view, app.render, app.device),
       view(app.state, app.view, app.processing, app.window, app.render, app.rawWindow, app.device, app),
       snapshot(app.paths, app.window, app),
       images(app.view, app.window, app.render),
-      status(app.status),
+      status(app.readouts),
       other(app),
       notice(app.notice, app.window) {}
 

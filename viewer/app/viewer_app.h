@@ -145,7 +145,7 @@ public:
     ProcessingState processing;
     ViewState view;
     PathState paths;
-    Readouts status;
+    Readouts readouts;
     Notice notice;
     RendererSet render;
     std::unique_ptr<RawWindowPort> rawWindow;  // null without a window

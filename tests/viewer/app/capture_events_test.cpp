@@ -25,12 +25,12 @@ TEST_F(AppTest, StartAndStopCameraCapture) {
 
     camera->queueFrame(2997);
     EXPECT_TRUE(app->updateCapture());
-    EXPECT_EQ(app->status.receiveRate, "  29.97");
+    EXPECT_EQ(app->readouts.receiveRate, "  29.97");
 
     app->stopCapture();
     EXPECT_FALSE(app->state.capturing() || locked(Control::MotionMode));
     EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
-    EXPECT_EQ(app->status.receiveRate, "-------");
+    EXPECT_EQ(app->readouts.receiveRate, "-------");
     EXPECT_TRUE(locked(Control::TakeSnapshot));
     EXPECT_FALSE(locked(Control::ReloadConfig));
     EXPECT_TRUE(app->view.pcdForceRedraw);
@@ -76,7 +76,7 @@ TEST_F(AppTest, FramesGiveRateLightTimesAndPlayTime) {
     app->startCapture();
     camera->queueFrame(0xFFFF, {}, 123);
     EXPECT_TRUE(app->updateCapture());
-    EXPECT_EQ(app->status.receiveRate, "-------");
+    EXPECT_EQ(app->readouts.receiveRate, "-------");
     EXPECT_EQ(app->mode.lightTimesShown, 123u);
     EXPECT_EQ(camera->framesOut, 0);
     app->closeDevice();
@@ -85,9 +85,9 @@ TEST_F(AppTest, FramesGiveRateLightTimesAndPlayTime) {
     app->startCapture();
     playback->queueFrame(3000, {900, 450});
     EXPECT_TRUE(app->updateCapture());
-    EXPECT_EQ(app->status.receiveRate, "  30.00");
-    EXPECT_EQ(app->status.playTime.current, (ClockTime{0, 0, 15}));
-    EXPECT_EQ(app->status.playTime.progress, 50);
+    EXPECT_EQ(app->readouts.receiveRate, "  30.00");
+    EXPECT_EQ(app->readouts.playTime.current, (ClockTime{0, 0, 15}));
+    EXPECT_EQ(app->readouts.playTime.progress, 50);
     EXPECT_EQ(playback->framesOut, 0);
 }
 
@@ -218,8 +218,8 @@ TEST_F(AppTest, PlaybackStatesFromTheDevice) {
     app->startCapture();
     EXPECT_TRUE(app->state.playing());
     EXPECT_EQ(app->state.device(), DeviceStatus::Streaming);
-    EXPECT_EQ(app->status.playingRate, "  30.00");
-    EXPECT_EQ(app->status.playTime.text, "   0 :  0 :  0 /    0 :  0 : 30");
+    EXPECT_EQ(app->readouts.playingRate, "  30.00");
+    EXPECT_EQ(app->readouts.playTime.text, "   0 :  0 :  0 /    0 :  0 : 30");
 
     // Paused is what the device reports: resuming into another speed is no
     // longer paused.
@@ -233,7 +233,7 @@ TEST_F(AppTest, PlaybackStatesFromTheDevice) {
         EXPECT_EQ(app->state.device(), expected);
         EXPECT_EQ(app->state.paused(), paused);
         EXPECT_EQ(locked(Control::TakeSnapshot), state == PlayBack::Pause || state == PlayBack::Stop);
-        EXPECT_EQ(app->status.playingRate, "-------");
+        EXPECT_EQ(app->readouts.playingRate, "-------");
     }
     playback->playStatus = {static_cast<PlayBack::PlayState>(9), 100};
     LogCapture log;

@@ -94,7 +94,7 @@ TEST_F(PlaybackControls, JumpToATimeLandsOnTheLastFrameAtMost) {
     jumpTo("0", "0", "31");
     expectNotice(NoticeKind::Attention, "Jump Time is over the total time");
     EXPECT_EQ(playback->playTime.current, 899u);
-    EXPECT_EQ(app->status.playTime.current, (ClockTime{0, 0, 29}));  // shown after the jump
+    EXPECT_EQ(app->readouts.playTime.current, (ClockTime{0, 0, 29}));  // shown after the jump
 }
 
 TEST_F(PlaybackControls, JumpEntryNormalisedAfterAnEditAndResetByTheMode) {

@@ -117,7 +117,7 @@ TEST_F(PlaybackSession, PlaysToTheEndWithOneNotice) {
     int frames = 0;
     // Frames arrive drawn: the depth renderer holds the recording's samples.
     ASSERT_TRUE(pumpUntil(*app, [&] {
-        if (app->status.receiveRate != "-------" || depthSample(0) != 0) {
+        if (app->readouts.receiveRate != "-------" || depthSample(0) != 0) {
             ++frames;
         }
         return depthSample(0) == 1000 && depthSample(63) == 3000;

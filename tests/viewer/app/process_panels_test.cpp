@@ -461,13 +461,13 @@ TEST_F(ReloadConfig, AppliesTheFileAndRetargetsAStoppedPlayback) {
     start();
     app->paths.playback = "/recordings/first";
     openPlayback();
-    ASSERT_EQ(app->status.playingRate, "-------");
+    ASSERT_EQ(app->readouts.playingRate, "-------");
     playback->playStatus = {PlayBack::Stop, 2500};
     playback->stageEvents.clear();
     app->reloadConfig();
     EXPECT_EQ(playback->playTarget, temp / "other");
     EXPECT_EQ(app->paths.playback, temp / "other");
-    EXPECT_EQ(app->status.playingRate, "  25.00") << "the play status is read again";
+    EXPECT_EQ(app->readouts.playingRate, "  25.00") << "the play status is read again";
     EXPECT_EQ(app->view.auxStyle, kLinesGrid);
     // The open device's stages follow the reloaded settings.
     EXPECT_TRUE(app->processing.medianEnable);
