@@ -9,26 +9,52 @@ namespace {
 
 ItemLog* active = nullptr;
 
+// Owner of the frame-end hook that hands a frame's items on ("NAME").
+constexpr ImGuiID kHookOwner = 0x4E414D45;
+
 }  // namespace
 
 // Frame bookkeeping of the installed log.
 struct LogAccess {
-    // The log, its previous frame handed on when Dear ImGui began another.
+    // The log, emptied when Dear ImGui began another frame.
     static ItemLog* log() {
         if (active == nullptr) {
             return nullptr;
         }
         const int frame = ImGui::GetFrameCount();
         if (frame != active->frame) {
-            if (active->onFrameDone && !active->current.empty()) {
-                active->onFrameDone(active->current);
-            }
             active->current.clear();
             active->scopes.clear();
             active->windowScopes = 0;
             active->frame = frame;
+            handOnAtFrameEnd(*active);
         }
         return active;
+    }
+
+    // With a receiver, the current context calls it at the end of each
+    // frame (a hook added once per context).
+    static void handOnAtFrameEnd(ItemLog& l) {
+        if (!l.onFrameDone) {
+            return;
+        }
+        ImGuiContext& g = *GImGui;
+        for (const ImGuiContextHook& h : g.Hooks) {
+            if (h.Owner == kHookOwner && h.UserData == &l) {
+                return;
+            }
+        }
+        ImGuiContextHook hook;
+        hook.Type = ImGuiContextHookType_EndFramePost;
+        hook.Owner = kHookOwner;
+        hook.UserData = &l;
+        hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) {
+            auto* log = static_cast<ItemLog*>(h->UserData);
+            if (log == active && log->onFrameDone) {
+                log->onFrameDone(log->current);
+            }
+        };
+        ImGui::AddContextHook(&g, &hook);
     }
 
     static std::string path(const ItemLog& l, std::string_view name) {

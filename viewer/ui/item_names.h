@@ -41,7 +41,7 @@ public:
     const std::vector<NamedItem>& items() const { return current; }
     // The first item named `path`, or null.
     const NamedItem* find(std::string_view path) const;
-    // Called with a frame's items once the next frame records its first one.
+    // Called with a frame's items when Dear ImGui ends the frame.
     std::function<void(const std::vector<NamedItem>&)> onFrameDone;
 
 private:

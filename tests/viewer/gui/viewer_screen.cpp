@@ -7,14 +7,11 @@
 
 namespace qor::viewer::test {
 
-std::unique_ptr<Child> startViewer(XSession& x, const std::filesystem::path& cwd,
-                                   const std::vector<std::string>& args) {
-    return startViewerOn("DISPLAY=" + x.name(), cwd, args);
-}
+namespace {
 
-std::unique_ptr<Child> startViewerOn(const std::string& display, const std::filesystem::path& cwd,
-                                     const std::vector<std::string>& args) {
-    std::vector<std::string> argv{VIEWER_BINARY};
+std::unique_ptr<Child> start(const char* binary, const std::string& display, const std::filesystem::path& cwd,
+                             const std::vector<std::string>& args) {
+    std::vector<std::string> argv{binary};
     argv.insert(argv.end(), args.begin(), args.end());
     // Mesa and the X libraries keep allocations until exit by design.
     std::vector<std::string> env{display, "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
@@ -22,6 +19,48 @@ std::unique_ptr<Child> startViewerOn(const std::string& display, const std::file
         env.push_back("LD_PRELOAD=" VIEWER_PRELOAD);
     }
     return std::make_unique<Child>(argv, cwd, env, cwd / "stderr.txt");
+}
+
+}  // namespace
+
+std::unique_ptr<Child> startViewer(XSession& x, const std::filesystem::path& cwd,
+                                   const std::vector<std::string>& args) {
+    return start(VIEWER_BINARY, "DISPLAY=" + x.name(), cwd, args);
+}
+
+std::unique_ptr<Child> startViewerOn(const std::string& display, const std::filesystem::path& cwd,
+                                     const std::vector<std::string>& args) {
+    return start(VIEWER_PROGRAM, display, cwd, args);
+}
+
+bool clickNamed(XSession& x, Widgets& widgets, std::string_view path, const std::function<bool()>& done,
+                std::chrono::seconds deadline) {
+    // A click that a busy machine lets pass between two frames is tried
+    // again; each try waits until the item is drawn enabled.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ui::NamedItem* item = nullptr;
+        const bool shown = waitFor(
+            [&] {
+                widgets.read();
+                item = widgets.find(path);
+                // Drawn, enabled, and inside the main window at Default size
+                // (an item below a window's bottom is drawn clipped away).
+                return item != nullptr && item->enabled && item->centreX() >= 0 && item->centreX() < 1612 &&
+                       item->centreY() >= 0 && item->centreY() < 600;
+            },
+            deadline);
+        if (!shown) {
+            return false;
+        }
+        if (x.click(static_cast<int>(item->centreX()), static_cast<int>(item->centreY())) &&
+            (!done || waitFor(done, deadline))) {
+            return true;
+        }
+        if (!done) {
+            return false;
+        }
+    }
+    return false;
 }
 
 std::string readAll(const std::filesystem::path& file) {

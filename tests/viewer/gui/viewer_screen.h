@@ -7,12 +7,15 @@
 // y 0-515 (title bar y 0-18); the status window starts at (300, 516).
 #pragma once
 
+#include "widget_map.h"
 #include "x_session.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,13 +31,21 @@ inline constexpr PixelRect kImageWindow0{300, 0, 956, 516};
 inline constexpr PixelRect kImageWindow1{956, 0, 1612, 516};
 
 // Starts HALDEN_ToF_Viewer on `x` in the working directory `cwd` with
-// `args`; its standard error goes to cwd/"stderr.txt".
+// `args`, the build that names its items (Widgets reads them); its standard
+// error goes to cwd/"stderr.txt".
 std::unique_ptr<Child> startViewer(XSession& x, const std::filesystem::path& cwd,
                                    const std::vector<std::string>& args);
-// The same with `display` as the environment change of DISPLAY
+// The program itself with `display` as the environment change of DISPLAY
 // ("DISPLAY=:5", or "DISPLAY" for none), without an X session.
 std::unique_ptr<Child> startViewerOn(const std::string& display, const std::filesystem::path& cwd,
                                      const std::vector<std::string>& args);
+
+// Clicks the middle of the item named `path` once the viewer draws it
+// enabled, and waits until `done` holds (tried again when a click went
+// unnoticed). False when the item never showed or `done` never held, each
+// within `deadline`. Without `done` the click is made once.
+bool clickNamed(XSession& x, Widgets& widgets, std::string_view path, const std::function<bool()>& done = {},
+                std::chrono::seconds deadline = std::chrono::seconds(60));
 
 std::string readAll(const std::filesystem::path& file);
 // Report lines other than those a machine without a camera always produces.
