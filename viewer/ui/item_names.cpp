@@ -126,6 +126,7 @@ void noteItem(const char* label, std::string_view value) {
     item.x1 = last.Rect.Max.x;
     item.y1 = last.Rect.Max.y;
     item.enabled = (last.InFlags & ImGuiItemFlags_Disabled) == 0;
+    item.visible = ImGui::IsItemVisible();
     item.value = value;
     LogAccess::items(*l).push_back(std::move(item));
 }

@@ -25,6 +25,7 @@ struct NamedItem {
     std::string path;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // screen rectangle, pixels
     bool enabled = true;                  // drawn enabled (not inside a disabled block)
+    bool visible = true;                  // not clipped away (below its window's bottom, say)
     // What it shows where that is a value: a text, a check box or radio
     // button "on" / "off", a header or tree node "open" / "closed", a field's
     // or slider's text. Empty otherwise.

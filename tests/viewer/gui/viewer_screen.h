@@ -41,7 +41,7 @@ std::unique_ptr<Child> startViewerOn(const std::string& display, const std::file
                                      const std::vector<std::string>& args);
 
 // Clicks the middle of the item named `path` once the viewer draws it
-// enabled, and waits until `done` holds (tried again when a click went
+// enabled and in sight, and waits until `done` holds (tried again when a click went
 // unnoticed). False when the item never showed or `done` never held, each
 // within `deadline`. Without `done` the click is made once.
 bool clickNamed(XSession& x, Widgets& widgets, std::string_view path, const std::function<bool()>& done = {},
@@ -67,23 +67,9 @@ ColourArea area(const Screenshot& shot, std::uint32_t rgba, const PixelRect& rec
 // or a share of it where a line falls between two pixels).
 bool whiteish(std::uint32_t rgb);
 
-// Waits until a header of the control window (Default size) shows at row y:
-// opening a section moves the headers below it down to known rows, so a
-// test that opens sections by clicking waits for that before the next click.
-bool headerAt(XSession& x, int y);
-
-// With a device open at Default size: closes the "Device Control" header
-// (y 86), which brings "View Setting" up to y 155, and opens it. Each click
-// is checked by the "Snapshot Setting" header moving (to y 178, then 264);
-// the failure names the step that did not happen.
-::testing::AssertionResult openViewSetting(XSession& x);
-
-// Width in pixels of the text drawn as the "Device Status" value; the
-// default font is 7 pixels per character ("Closed" 36-42, "Stopped" 43-49,
-// "Streaming" 57-63).
-int deviceStatusTextWidth(const Screenshot& shot);
-// The same for row `row` of the status window (0 "Device Status",
-// 1 "Record Status", 2 "Snapshot Status": "Snapshot" 50-56).
-int statusTextWidth(const Screenshot& shot, int row);
+// With a device open: closes the "Device Control" section, which brings
+// the sections below it up into the window, and opens "View Setting"; the
+// failure names the step that did not happen.
+::testing::AssertionResult openViewSetting(XSession& x, Widgets& widgets);
 
 }  // namespace qor::viewer::test

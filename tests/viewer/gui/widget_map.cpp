@@ -46,7 +46,8 @@ std::string writeWidgetMap(const std::vector<ui::NamedItem>& items) {
     for (const ui::NamedItem& item : items) {
         escaped(out, item.path);
         out += '\t' + std::to_string(item.x0) + '\t' + std::to_string(item.y0) + '\t' + std::to_string(item.x1) +
-               '\t' + std::to_string(item.y1) + '\t' + (item.enabled ? "1" : "0") + '\t';
+               '\t' + std::to_string(item.y1) + '\t' + (item.enabled ? "1" : "0") + '\t' +
+               (item.visible ? "1" : "0") + '\t';
         escaped(out, item.value);
         out += '\n';
     }
@@ -63,7 +64,7 @@ std::vector<ui::NamedItem> readWidgetMap(const std::string& text) {
             fields.push_back(line.substr(start, tab - start));
         }
         fields.push_back(line.substr(start));
-        if (fields.size() != 7) {
+        if (fields.size() != 8) {
             continue;
         }
         ui::NamedItem item;
@@ -73,7 +74,8 @@ std::vector<ui::NamedItem> readWidgetMap(const std::string& text) {
         item.x1 = std::strtof(fields[3].c_str(), nullptr);
         item.y1 = std::strtof(fields[4].c_str(), nullptr);
         item.enabled = fields[5] == "1";
-        item.value = unescaped(fields[6]);
+        item.visible = fields[6] == "1";
+        item.value = unescaped(fields[7]);
         items.push_back(std::move(item));
     }
     return items;

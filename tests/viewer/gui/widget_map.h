@@ -1,7 +1,7 @@
 // The items of the viewer's frames by name, as the test build of the viewer
 // (named_viewer_main.cpp) writes them into "widgets.txt" of its working
 // directory: one line per item, its name, rectangle, whether it is enabled
-// and its value, tab-separated (tabs, line feeds and backslashes in a name
+// and visible, and its value, tab-separated (tabs, line feeds and backslashes in a name
 // or value escaped as \t, \n and \\).
 #pragma once
 

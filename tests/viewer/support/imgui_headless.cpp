@@ -48,7 +48,7 @@ const ui::NamedItem* ImGuiHeadless::find(std::string_view path, const std::funct
 
 bool ImGuiHeadless::click(std::string_view path, const std::function<void()>& draw) {
     const ui::NamedItem* item = find(path, draw);
-    if (item == nullptr || !item->enabled) {
+    if (item == nullptr || !item->enabled || !item->visible) {
         return false;
     }
     click(item->centreX(), item->centreY(), draw);

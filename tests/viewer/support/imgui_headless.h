@@ -33,7 +33,7 @@ public:
     // not draw it.
     const ui::NamedItem* find(std::string_view path, const std::function<void()>& draw);
     // Clicks the middle of the item named `path`; false when it is not
-    // drawn, or drawn disabled.
+    // drawn, or drawn disabled or out of sight.
     bool click(std::string_view path, const std::function<void()>& draw);
     // The items of the last frame.
     const ui::ItemLog& items() const { return names; }
