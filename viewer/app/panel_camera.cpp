@@ -23,21 +23,18 @@ CameraPanel::CameraPanel(AppState& s, ModeState& m, PathState& p, WindowState& w
 void CameraPanel::Draw(const PanelFrame& f, OpenRequest& opened) {
     const DeviceControlLayout m = deviceControlLayout(f.layout);
     if (opened.treeNode("Control")) {
-        switch (drawCaptureButton(f.state.capturing(), f.layout)) {
-        case CapturePress::Start:
-            app.startCapture();
-            break;
-        case CapturePress::Stop:
-            app.stopCapture();
-            break;
-        case CapturePress::None:
-            break;
+        if (drawCaptureButton(f.state.capturing(), f.layout)) {
+            if (f.state.capturing()) {
+                app.stopCapture();
+            } else {
+                app.startCapture();
+            }
         }
         ui::treePop();
     }
 
     if (ui::treeNode("Motion Mode")) {
-        LockedUnless locked(f.can, Control::MotionMode);
+        DisableIfLocked locked(f.can, Control::MotionMode);
         const auto current = f.state.mode().index;
         for (std::size_t i = 0; i < mode.modeNames.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
@@ -56,7 +53,7 @@ void CameraPanel::Draw(const PanelFrame& f, OpenRequest& opened) {
 
     {
         // A mode with fixed light times shows the node disabled and closed.
-        LockedUnless locked(f.can, Control::LightTimesNode);
+        DisableIfLocked locked(f.can, Control::LightTimesNode);
         if (!f.can.enabled(Control::LightTimesNode)) {
             ImGui::SetNextItemOpen(false);
         }
@@ -100,7 +97,7 @@ void CameraPanel::drawLightTimes(const PanelFrame& f, const DeviceControlLayout&
     }
     {
         // Under auto exposure the camera chooses the light times.
-        LockedUnless locked(f.can, Control::LightTimes);
+        DisableIfLocked locked(f.can, Control::LightTimes);
         ImGui::BeginDisabled(mode.autoExposure);
         ImGui::SetNextItemWidth(m.wide);
         std::uint32_t shown = mode.lightTimesShown;
@@ -112,7 +109,7 @@ void CameraPanel::drawLightTimes(const PanelFrame& f, const DeviceControlLayout&
         ImGui::EndDisabled();
     }
     {
-        LockedUnless locked(f.can, Control::AutoExposure);
+        DisableIfLocked locked(f.can, Control::AutoExposure);
         bool ae = mode.autoExposure;
         if (ui::checkbox("Auto Exposure", &ae)) {
             changeAutoExposure(ae);
@@ -120,7 +117,7 @@ void CameraPanel::drawLightTimes(const PanelFrame& f, const DeviceControlLayout&
     }
     ImGui::TextUnformatted("Frame Interval");
     ImGui::SameLine(m.valueX);
-    LockedUnless locked(f.can, Control::AEInterval);
+    DisableIfLocked locked(f.can, Control::AEInterval);
     ImGui::BeginDisabled(!mode.autoExposure);
     ImGui::SetNextItemWidth(m.value);
     AEIntervalInfo& interval = mode.aeInterval;
@@ -133,7 +130,7 @@ void CameraPanel::drawLightTimes(const PanelFrame& f, const DeviceControlLayout&
 }
 
 void CameraPanel::drawThreshold(const PanelFrame& f, const DeviceControlLayout& m) {
-    LockedUnless locked(f.can, Control::Thresholds);
+    DisableIfLocked locked(f.can, Control::Thresholds);
     ImGui::TextUnformatted("Dark");
     ImGui::SameLine(m.valueX);
     ImGui::SetNextItemWidth(m.value);
@@ -152,7 +149,7 @@ void CameraPanel::drawTrigger(const PanelFrame& f, const DeviceControlLayout& m)
     if (ui::drawCombo("##ExtTrigger", kTriggerNames, type, !f.can.enabled(Control::TriggerType))) {
         selectTriggerType(type);
     }
-    LockedUnless locked(f.can, Control::TriggerOffset);
+    DisableIfLocked locked(f.can, Control::TriggerOffset);
     ImGui::TextUnformatted("External Trigger Offset");
     ImGui::SetNextItemWidth(m.value);
     ui::sliderFloat("##ExtTriggerOffset", &mode.triggerOffset, 0.0f, 25.5f, "%2.1f", ImGuiSliderFlags_AlwaysClamp);
@@ -166,7 +163,7 @@ void CameraPanel::drawTrigger(const PanelFrame& f, const DeviceControlLayout& m)
 
 void CameraPanel::drawIntSupp(const PanelFrame& f, const DeviceControlLayout& m) {
     // The combo and the slider only change the stored record; "Set" sends it.
-    LockedUnless locked(f.can, Control::IntSupp);
+    DisableIfLocked locked(f.can, Control::IntSupp);
     IntSuppInfo& supp = mode.intSupp;
     ImGui::TextUnformatted("Mode");
     ImGui::SameLine(m.valueX);
@@ -186,14 +183,14 @@ void CameraPanel::drawIntSupp(const PanelFrame& f, const DeviceControlLayout& m)
 }
 
 void CameraPanel::drawRecord(const PanelFrame& f, const DeviceControlLayout& m) {
-    LockedUnless node(f.can, Control::Record);
+    DisableIfLocked node(f.can, Control::Record);
     if (auto dir = drawDirectoryField("##Record Directory", paths.record, BrowseOwner::Record,
                                       !f.can.enabled(Control::RecordDirectory), window.directoryBrowser,
                                       window.directoryOwner, f.layout)) {
         paths.record = *dir;
     }
     {
-        LockedUnless locked(f.can, Control::RecordLength);
+        DisableIfLocked locked(f.can, Control::RecordLength);
         ImGui::TextUnformatted("Length");
         ImGui::SameLine(m.lengthX);
         if (ui::drawDigitField("(sec)", recordLength.data(), recordLength.size(), m.lengthField)) {

@@ -32,12 +32,8 @@ bool OpenRequest::treeNode(const char* label) {
     return open;
 }
 
-CapturePress drawCaptureButton(bool running, const Layout& layout) {
-    const ImVec2 size(deviceControlLayout(layout).value, 0);
-    if (running) {
-        return ui::styledButton("Stop Capture", size) ? CapturePress::Stop : CapturePress::None;
-    }
-    return ui::styledButton("Start Capture", size) ? CapturePress::Start : CapturePress::None;
+bool drawCaptureButton(bool running, const Layout& layout) {
+    return ui::styledButton(running ? "Stop Capture" : "Start Capture", ImVec2(deviceControlLayout(layout).value, 0));
 }
 
 void drawInformation(const InfoRows& rows) {

@@ -21,7 +21,6 @@ public:
     void follow(bool deviceOpen);
     bool header(const char* label);
     bool treeNode(const char* label);
-    bool requested() const { return request; }
     // Ends the request without the user collapsing anything.
     void release() { request = false; }
 
@@ -30,9 +29,8 @@ private:
     bool wasOpen = false;
 };
 
-// "Start Capture" or, while `running`, "Stop Capture"; what was pressed.
-enum class CapturePress { None, Start, Stop };
-CapturePress drawCaptureButton(bool running, const Layout& layout);
+// "Start Capture" or, while `running`, "Stop Capture"; true when pressed.
+bool drawCaptureButton(bool running, const Layout& layout);
 
 // The 22-row information table of the open device.
 void drawInformation(const InfoRows& rows);

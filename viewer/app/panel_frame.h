@@ -17,12 +17,12 @@ struct PanelFrame {
 };
 
 // The controls drawn in its scope are disabled while `control` is locked.
-class LockedUnless {
+class DisableIfLocked {
 public:
-    LockedUnless(const Permissions& can, Control control) { ImGui::BeginDisabled(!can.enabled(control)); }
-    ~LockedUnless() { ImGui::EndDisabled(); }
-    LockedUnless(const LockedUnless&) = delete;
-    LockedUnless& operator=(const LockedUnless&) = delete;
+    DisableIfLocked(const Permissions& can, Control control) { ImGui::BeginDisabled(!can.enabled(control)); }
+    ~DisableIfLocked() { ImGui::EndDisabled(); }
+    DisableIfLocked(const DisableIfLocked&) = delete;
+    DisableIfLocked& operator=(const DisableIfLocked&) = delete;
 };
 
 }  // namespace qor::viewer

@@ -24,15 +24,12 @@ void PlaybackPanel::Draw(const PanelFrame& f, OpenRequest& opened) {
     }
 
     if (opened.treeNode("Control")) {
-        switch (drawCaptureButton(f.state.playing(), f.layout)) {
-        case CapturePress::Start:
-            startPlayback();
-            break;
-        case CapturePress::Stop:
-            app.stopCapture();
-            break;
-        case CapturePress::None:
-            break;
+        if (drawCaptureButton(f.state.playing(), f.layout)) {
+            if (f.state.playing()) {
+                app.stopCapture();
+            } else {
+                startPlayback();
+            }
         }
         drawPlayControls(f, m);
         // Not scaled: the text lines up under the buttons in both sizes.
@@ -61,14 +58,14 @@ void PlaybackPanel::Draw(const PanelFrame& f, OpenRequest& opened) {
 
 void PlaybackPanel::drawPlayControls(const PanelFrame& f, const DeviceControlLayout& m) {
     const ImVec2 button(m.value, 0);
-    LockedUnless locked(f.can, Control::PlayControls);
+    DisableIfLocked locked(f.can, Control::PlayControls);
     ImGui::SameLine(m.valueX);
     if (ui::styledButton("Pause", button)) {
         pausePlay();
     }
 
     {
-        LockedUnless speed(f.can, Control::PlaySpeed);
+        DisableIfLocked speed(f.can, Control::PlaySpeed);
         if (ui::styledButton("Slow Play", button)) {
             changePlaySpeed(false);
         }

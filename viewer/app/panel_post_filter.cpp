@@ -73,7 +73,7 @@ void PostFilterPanel::Draw(const PanelFrame& f) {
         }
         const FilterRefs refs = filterRefs(settings, node.filter);
         const bool flying = node.filter == PostFilter::FlyingPixel;
-        LockedUnless locked(f.can, refs.control);
+        DisableIfLocked locked(f.can, refs.control);
         bool enable = refs.enable;
         if (ui::checkbox("Enable", &enable)) {
             setFilterEnable(node.filter, enable);

@@ -68,7 +68,7 @@ void PostProcessPanel::Draw(const PanelFrame& f) {
     }
     const Layout& l = f.layout;
     {
-        LockedUnless locked(f.can, Control::Distortion);
+        DisableIfLocked locked(f.can, Control::Distortion);
         if (ui::treeNode("Distortion")) {
             bool enable = settings.distortionEnable;
             if (ui::checkbox("Enable", &enable)) {
@@ -78,7 +78,7 @@ void PostProcessPanel::Draw(const PanelFrame& f) {
         }
     }
 
-    LockedUnless locked(f.can, Control::PointCloudConversion);
+    DisableIfLocked locked(f.can, Control::PointCloudConversion);
     if (!ui::treeNode("Point Cloud Conversion")) {
         return;
     }

@@ -33,14 +33,14 @@ void SnapshotPanel::Draw(const PanelFrame& f) {
         ImGui::SetNextItemWidth(l.px(130));
         ui::drawCombo("##Snapshot Frame Count", kFrameCountNames, frameIndex, false);
         {
-            LockedUnless locked(f.can, Control::TakeSnapshot);
+            DisableIfLocked locked(f.can, Control::TakeSnapshot);
             if (ui::styledButton("Take Snapshot", button)) {
                 app.takeSnapshot(frames());
             }
         }
         ImGui::SameLine(second);
         {
-            LockedUnless locked(f.can, Control::ExitSnapshot);
+            DisableIfLocked locked(f.can, Control::ExitSnapshot);
             if (ui::styledButton("Exit Snapshot", button)) {
                 app.exitSnapshot();
             }
@@ -62,7 +62,7 @@ void SnapshotPanel::Draw(const PanelFrame& f) {
         if (picked) {
             fileFormat = format == kSnapshotCsv ? kSnapshotCsv : kSnapshotBinary;
         }
-        LockedUnless locked(f.can, Control::SaveSnapshot);
+        DisableIfLocked locked(f.can, Control::SaveSnapshot);
         if (ui::styledButton("Save Snapshot", button)) {
             app.saveSnapshot(fileFormat);
         }

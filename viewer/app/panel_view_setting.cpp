@@ -77,7 +77,7 @@ void ViewSettingPanel::Draw(const PanelFrame& f) {
     }
 
     // The size cannot change while a device is open: drawn closed then.
-    LockedUnless locked(f.can, Control::WindowSize);
+    DisableIfLocked locked(f.can, Control::WindowSize);
     if (!f.can.enabled(Control::WindowSize)) {
         ImGui::SetNextItemOpen(false);
     }
@@ -160,7 +160,7 @@ void ViewSettingPanel::drawPointCloud(const PanelFrame& f) {
         int color = processing.pointColor;
         bool picked = ui::radioButton("Depth Color", &color, 0);
         {
-            LockedUnless locked(f.can, Control::IrPointColor);
+            DisableIfLocked locked(f.can, Control::IrPointColor);
             picked |= ui::radioButton("Grayscale(IR)", &color, 1);
         }
         if (picked) {

@@ -22,14 +22,14 @@ void OtherWindow::Draw(const PanelFrame& f) {
         ImGui::TextUnformatted("Configuration");
         ImGui::SameLine(x);
         {
-            LockedUnless locked(f.can, Control::SaveConfig);
+            DisableIfLocked locked(f.can, Control::SaveConfig);
             if (ui::styledButton("Save", button)) {
                 app.saveConfig();
             }
         }
         ImGui::SameLine();
         {
-            LockedUnless locked(f.can, Control::ReloadConfig);
+            DisableIfLocked locked(f.can, Control::ReloadConfig);
             if (ui::styledButton("Reload", button)) {
                 app.reloadConfig();
             }
