@@ -1,10 +1,11 @@
 // What the real-window tests share: starting the viewer in a test's X
-// session, reading its report, and finding things on its screen.
+// session, reading its report, using its controls by name, and finding
+// what only the picture shows on its screen.
 //
 // Screen geometry of the main window at Default size (no window manager,
-// so the window sits at (0, 0)): 1612 x 600; the control panel is x 0-299;
-// image window 0 spans x 300-955 and image window 1 x 956-1611, both
-// y 0-515 (title bar y 0-18); the status window starts at (300, 516).
+// so the window sits at (0, 0), and an item's rectangle is where it is on
+// the screen): 1612 x 600; image window 0 spans x 300-955 and image window
+// 1 x 956-1611, both y 0-515 (title bar y 0-18).
 #pragma once
 
 #include "widget_map.h"
@@ -12,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
