@@ -210,6 +210,9 @@ void Pipeline::close() {
 
 py::object Pipeline::next(std::optional<double> timeout) {
     auto p = plfw("next");
+    if (ended) {
+        return py::none();  // capture stopped at the end; start() plays again
+    }
     // No limit: a deadline that never comes.
     const auto deadline = timeout ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                        std::chrono::duration<double>(std::max(*timeout, 0.0)))

@@ -61,7 +61,7 @@ public:
     bool closed() const { return pl == nullptr; }
 
     // The next frame, waiting at most `timeout` seconds (None: no limit);
-    // None at the end of a recording. Raises sorrel.Error for a stage's
+    // None at the end of a recording, and after it until start(). Raises sorrel.Error for a stage's
     // error event and for a timeout, KeyboardInterrupt on Ctrl-C.
     py::object next(std::optional<double> timeout);
 
