@@ -1,6 +1,8 @@
 """Fixtures of the Python module's tests: a sample recording written by the
 sorrel tool, and a reader of recordings that knows the file format."""
 
+import ctypes
+import gc
 import json
 import os
 import subprocess
@@ -78,3 +80,18 @@ def frame_info(info):
                             time=sorrel.TimeStamp(tv_sec=int(info["tv_sec"]), tv_nsec=int(info["tv_nsec"])),
                             frm_err=int(info["frm_err"]), temperature=int(info["temperature"]),
                             light_cnt=int(info["light_cnt"]), conv_stat=int(info["conv_stat"]))
+
+
+@pytest.hookimpl(trylast=True)
+def pytest_sessionfinish(session):
+    """Under AddressSanitizer (SORREL_LEAK_CHECK set): the leak check, run
+    here, while the interpreter still holds what it holds until its exit
+    (its own and the module's functions), so that what it reports is memory
+    nothing refers to any more."""
+    if not os.environ.get("SORREL_LEAK_CHECK"):
+        return
+    # The suppressions name the allocating code only when stacks are short.
+    assert "malloc_context_size=3" in os.environ.get("ASAN_OPTIONS", "").split(":")
+    gc.collect()
+    if ctypes.CDLL(None).__lsan_do_recoverable_leak_check() != 0:
+        session.exitstatus = pytest.ExitCode.TESTS_FAILED
