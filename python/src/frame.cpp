@@ -31,10 +31,12 @@ py::object Frame::plane(qor::ImageKind kind) const {
     if (samples.empty()) {
         return py::none();
     }
-    const qor::ImageFormat& format = (*formats)[kind];
     constexpr auto sample = static_cast<py::ssize_t>(sizeof(std::uint16_t));
-    // The plane as the run's format describes it; a frame whose sample count
-    // does not match (never expected) is shown flat rather than misread.
+    // The plane as the run's format describes it. A frame whose sample count
+    // does not match, or that came before its run's formats were read (a
+    // start on another thread while this one waited), is shown flat rather
+    // than misread.
+    const qor::ImageFormat format = formats ? (*formats)[kind] : qor::ImageFormat{};
     if (format.width != 0 && std::size_t{format.width} * format.height == samples.size()) {
         return py::array_t<std::uint16_t>({py::ssize_t{format.height}, py::ssize_t{format.width}},
                                           {format.width * sample, sample}, samples.data(), keeper);

@@ -23,7 +23,8 @@ namespace py = pybind11;
 
 class Frame {
 public:
-    // `formats`: the plane formats of the run the frame belongs to.
+    // `formats`: the plane formats of the run the frame belongs to (null:
+    // not known; the planes are then flat arrays).
     Frame(qor::FrameLease lease, std::shared_ptr<const qor::ImageFormats> formats);
 
     // uint16 (height, width) array viewing plane `kind`; None when the frame

@@ -46,6 +46,7 @@ public:
             }
             return text + ")";
         });
+        cls.attr("__hash__") = py::none();  // mutable, compared by value
         cls.def("__eq__", [](const py::object& self, const py::object& other) {
             if (!py::isinstance(other, py::type::of(self))) {
                 return false;
