@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace sorrel_py {
@@ -83,15 +84,14 @@ Pipeline::Pipeline(qor::CameraType t, std::shared_ptr<qor::PlFw> p, std::filesys
     : type(t), pl(std::move(p)), source(std::move(s)) {}
 
 std::shared_ptr<Pipeline> Pipeline::camera(bool emulated) {
-    std::shared_ptr<qor::PlFw> pl;
+    // A camera created while the selection exists keeps the emulated camera
+    // after the selection is gone.
+    std::optional<qor::EmulatedCamera> selection;
     if (emulated) {
-        // A camera created while the selection exists keeps the emulated
-        // camera after the selection is gone.
-        const qor::EmulatedCamera selection;
-        pl = makePlFw(qor::CameraType::Usb, nullptr, "Pipeline.camera");
-    } else {
-        pl = makePlFw(qor::CameraType::Usb, nullptr, "Pipeline.camera");
+        selection.emplace();
     }
+    auto pl = makePlFw(qor::CameraType::Usb, nullptr, "Pipeline.camera");
+    selection.reset();
     std::shared_ptr<Pipeline> p(new Pipeline(qor::CameraType::Usb, std::move(pl), {}));
     track(p);
     return p;
@@ -120,8 +120,11 @@ std::shared_ptr<qor::PlFw> Pipeline::plfw(const std::string& what) const {
     return pl;
 }
 
-std::string Pipeline::needsOpen(std::string what) const {
-    return opened ? what : what + " (the pipeline is not open: open() or start() it first)";
+std::string Pipeline::hint(std::string what) const {
+    if (!opened) {
+        return what + " (the pipeline is not open: open() or start() it first)";
+    }
+    return started ? what : what + " (capture is not on: start() it first)";
 }
 
 std::vector<qor::ConnDevice> Pipeline::devices() {
@@ -213,8 +216,10 @@ py::object Pipeline::next(std::optional<double> timeout) {
     if (ended) {
         return py::none();  // capture stopped at the end; start() plays again
     }
-    // No limit: a deadline that never comes.
-    const auto deadline = timeout ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+    // No limit (None, or more than a year): a deadline that never comes.
+    constexpr double kNoLimit = 365.0 * 24 * 3600;
+    const bool limited = timeout && *timeout < kNoLimit;
+    const auto deadline = limited ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                        std::chrono::duration<double>(std::max(*timeout, 0.0)))
                                   : Clock::time_point::max();
     for (;;) {
@@ -223,28 +228,32 @@ py::object Pipeline::next(std::optional<double> timeout) {
         qor::FrameLease lease;
         unsigned short stage = qor::kNoStage;
         const Outcome out = runUnlocked([&] { return p->next(lease, stage, slice); });
-        printLines(out.lines);
         if (out.result == qor::Success) {
+            printLines(out.lines);
             return py::cast(Frame(std::move(lease), formats));
         }
         if (out.result == qor::Timeout && stage == qor::kNoStage) {
+            printLines(out.lines);
             if (PyErr_CheckSignals() != 0) {
                 throw py::error_already_set();
             }
             if (Clock::now() >= deadline) {
-                raiseError(qor::Timeout, needsOpen("next: no frame within " + std::to_string(*timeout) + " s"));
+                raiseError(qor::Timeout,
+                           hint("next: no frame within " + std::string(py::str(py::float_(*timeout))) + " s"));
             }
             continue;
         }
         if (out.result == qor::EndOfData && stage == 0) {
+            printLines(out.lines);
             ended = true;
             return py::none();
         }
         if (out.result == qor::EndOfData && recorders.count(stage) != 0) {
+            printLines(out.lines);
             completed.insert(stage);  // a recording is complete; frames go on
             continue;
         }
-        raiseError(out.result, needsOpen("next"), stage, out.lines);
+        raiseError(out.result, hint("next"), stage, out.lines);
     }
 }
 
@@ -253,7 +262,7 @@ py::object Pipeline::next(std::optional<double> timeout) {
 py::object Pipeline::get(const py::handle& key) {
     auto p = plfw("get");
     if (!opened) {
-        raiseError(qor::InvalidState, needsOpen("get " + std::string(py::str(key))));
+        raiseError(qor::InvalidState, hint("get " + std::string(py::str(key))));
     }
     return readProperty(*p, key);
 }
@@ -261,7 +270,7 @@ py::object Pipeline::get(const py::handle& key) {
 void Pipeline::set(const py::handle& key, const py::handle& value) {
     auto p = plfw("set");
     if (!opened) {
-        raiseError(qor::InvalidState, needsOpen("set " + std::string(py::str(key))));
+        raiseError(qor::InvalidState, hint("set " + std::string(py::str(key))));
     }
     writeProperty(*p, key, value);
 }

@@ -81,8 +81,8 @@ public:
 
 private:
     Pipeline(qor::CameraType type, std::shared_ptr<qor::PlFw> pl, std::filesystem::path source);
-    // `what` with a hint when the pipeline is not open yet.
-    std::string needsOpen(std::string what) const;
+    // `what` with a hint when the pipeline is not open or not started.
+    std::string hint(std::string what) const;
 
     qor::CameraType type;
     std::shared_ptr<qor::PlFw> pl;  // null once closed
