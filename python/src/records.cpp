@@ -113,7 +113,7 @@ void bindEnums(py::module_& m) {
         .value("Pause", qor::PlayBack::Pause)
         .value("FastPlay", qor::PlayBack::FastPlay)
         .value("SlowPlay", qor::PlayBack::SlowPlay);
-    py::enum_<qor::SmoothingFilter>(m, "SmoothingFilter", "The post-filters of a SmoothingStage, in the order they run.")
+    py::enum_<qor::SmoothingFilter>(m, "SmoothingFilter", "The filters of a SmoothingStage, in the order they run.")
         .value("Median", qor::SmoothingFilter::Median)
         .value("Bilateral", qor::SmoothingFilter::Bilateral)
         .value("FlyingPixel", qor::SmoothingFilter::FlyingPixel);
@@ -180,7 +180,9 @@ void bindPropertyRecords(py::module_& m) {
         .field("cam_dist", &qor::LensInfo::cam_dist, "the camera corrects distortion itself")
         .field("dist", &qor::LensInfo::dist, "nine distortion parameters, camera form")
         .field("lens_calib", &qor::LensInfo::lens_calib, "lens calibration revision");
-    Record<qor::RangeU16>(m, "RangeU16", "A range.").field("min", &qor::RangeU16::min).field("max", &qor::RangeU16::max);
+    Record<qor::RangeU16>(m, "RangeU16", "A range.")
+        .field("min", &qor::RangeU16::min)
+        .field("max", &qor::RangeU16::max);
     Record<qor::ModeInfo>(m, "ModeInfo", "One operating mode (property mode_list).")
         .field("id", &qor::ModeInfo::id, "mode id, the value of property mode")
         .field("description", &qor::ModeInfo::description)
