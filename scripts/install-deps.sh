@@ -16,6 +16,8 @@ packages=(
     libboost-dev libopencv-core-dev libopencv-imgproc-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the Python module (Debian's python3) and its tests
+    pybind11-dev python3-dev python3-numpy python3-pytest
     # the viewer: Dear ImGui (library and back-end sources), GLFW, OpenGL;
     # libpng for the pictures it saves
     libimgui-dev libglfw3-dev libgl-dev libx11-dev libpng-dev

@@ -1,5 +1,8 @@
-# Script test: install, then build and run the consumer both ways, and the
-# installed example application through find_package(Sorrel).
+# Script test: install, then build and run the consumer both ways, the
+# installed example application through find_package(Sorrel), and the
+# installed Python example with the installed module (PYTHON: the
+# interpreter, empty when the module is not built; PYTHON_DIR: where it is
+# installed under the prefix).
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -51,4 +54,29 @@ endif()
 file(READ ${WORK_DIR}/PointCloud.ply header LIMIT 64)
 if(NOT header MATCHES "^ply\nformat ascii 1.0\nelement vertex [1-9]")
     message(FATAL_ERROR "the example wrote no point cloud: ${header}")
+endif()
+
+# The Python module where the install put it, found without LD_LIBRARY_PATH,
+# running the installed Python example (emulated camera) in a directory of its own.
+if(PYTHON)
+    set(ENV{PYTHONPATH} ${prefix}/${PYTHON_DIR})
+    execute_process(COMMAND ${PYTHON} -c "import sorrel; print(sorrel.__file__)"
+        RESULT_VARIABLE rc OUTPUT_VARIABLE where ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT rc EQUAL 0 OR NOT where MATCHES "^${prefix}/${PYTHON_DIR}/sorrel")
+        message(FATAL_ERROR "the installed module is not imported (${rc}): ${where}\n${err}")
+    endif()
+    file(GLOB pyexample ${prefix}/share/doc/*/examples/python/depth_stats.py)
+    if(NOT pyexample)
+        message(FATAL_ERROR "the Python example was not installed")
+    endif()
+    file(MAKE_DIRECTORY ${WORK_DIR}/python)
+    execute_process(COMMAND ${PYTHON} ${pyexample} WORKING_DIRECTORY ${WORK_DIR}/python
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR NOT out MATCHES "frame [0-9]+: 640 x 480, [0-9]+ valid pixels")
+        message(FATAL_ERROR "the Python example failed (${rc}):\n${out}\n${err}")
+    endif()
+    file(READ ${WORK_DIR}/python/PointCloud.ply header LIMIT 64)
+    if(NOT header MATCHES "^ply\nformat binary_little_endian 1.0\nelement vertex [1-9]")
+        message(FATAL_ERROR "the Python example wrote no point cloud: ${header}")
+    endif()
 endif()
