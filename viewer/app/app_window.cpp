@@ -3,6 +3,7 @@
 #include "app/viewer_app.h"
 
 #include "app/font_file.h"
+#include "app/image_windows.h"
 #include "app/recording_dir.h"
 #include "common/log.h"
 #include "render/image_texture.h"
@@ -67,7 +68,7 @@ bool ViewerApp::createWindow() {
         VIEWER_LOG("%s is not used : %s\n", kJapaneseFontFile, fontProblem.c_str());
     }
 
-    rawWindow = makeRawWindow();
+    rawWindow = makeRawWindow(render.all(), window.window);
     updateLayout();
     return true;
 }
@@ -78,12 +79,6 @@ void ViewerApp::applyWindowSize() {
     }
     ImGui::GetIO().FontGlobalScale = static_cast<float>(window.layout.scale);
     glfwSetWindowSize(window.window, window.layout.mainWidth, window.layout.mainHeight);
-}
-
-void ViewerApp::makeMainContextCurrent() {
-    if (window.window != nullptr) {
-        glfwMakeContextCurrent(window.window);
-    }
 }
 
 void ViewerApp::destroyWindow() {
@@ -112,10 +107,15 @@ bool ViewerApp::mainLoopIteration() {
         return false;
     }
     const bool woken = waitForEvents();
+    // The pipeline's next event: a frame (the RAW window shows it at once),
+    // the end of a recording, an error.
+    if (updateCapture() && rawWindow) {
+        rawWindow->refresh();
+    }
+
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-
     drawWindows();
     ImGui::Render();
     if (exposed.exchange(false)) {
@@ -131,7 +131,7 @@ bool ViewerApp::mainLoopIteration() {
         glfwSwapBuffers(window.window);
         ++window.framesDrawn;
     }
-    window.pacing.iterationDone(isStreaming(status.device) || woken || mouseHeld(), std::chrono::steady_clock::now());
+    window.pacing.iterationDone(isStreaming(state.device()) || woken || mouseHeld(), std::chrono::steady_clock::now());
 
     const auto spent = std::chrono::steady_clock::now() - start;
     window.lastIterationWork = std::chrono::duration_cast<std::chrono::nanoseconds>(spent);
@@ -188,7 +188,7 @@ int ViewerApp::run(const std::filesystem::path& recording, const std::function<b
     }
     const bool interrupted = stopRequested();
     // Streaming stops while the RAW window's GL context still exists.
-    if (device.opened) {
+    if (state.open()) {
         closeDevice();
     }
     destroyWindow();

@@ -1,6 +1,6 @@
 #include "app/browse_directory.h"
 
-#include "app/widgets.h"
+#include "ui/widgets.h"
 #include "common/log.h"
 
 #include <imgui.h>
@@ -38,7 +38,7 @@ std::optional<std::filesystem::path> browseDirectory(const char* panel, const ch
                                                      float scale, float fieldWidth, bool disabled) {
     ImGui::PushID(label);
     ImGui::BeginDisabled(disabled);
-    if (styledButton("Directory", ImVec2(80.0f * scale, 0.0f))) {
+    if (ui::styledButton("Directory", ImVec2(80.0f * scale, 0.0f))) {
         openDirectoryBrowser(browser, current, owner, field);
     }
     ImGui::EndDisabled();
@@ -47,8 +47,7 @@ std::optional<std::filesystem::path> browseDirectory(const char* panel, const ch
     ImGui::SetNextItemWidth(fieldWidth);
     // Read-only: the text changes only through the browser, so the buffer
     // is never written.
-    ImGui::InputTextWithHint(label, "(Enter target path)", field.data(), field.size() + 1,
-                             ImGuiInputTextFlags_ReadOnly);
+    ui::inputTextWithHint(label, "(Enter target path)", field.data(), field.size() + 1, ImGuiInputTextFlags_ReadOnly);
     return takeBrowsedDirectory(panel, browser, current, owner, field);
 }
 

@@ -9,38 +9,30 @@ namespace qor::viewer {
 void ViewerApp::startCapture() {
     // Streaming again gives the renderers new formats, which ends a
     // snapshot still held from before the last stop.
-    if (status.snapshotMode) {
+    if (state.snapshotMode()) {
         exitSnapshot();
     }
-    DevicePipeline* pl = currentPipeline();
+    DevicePipeline* pl = device.current();
     const Result r = pl != nullptr ? pl->startCapture() : InvalidState;
     if (r != Success) {
         VIEWER_LOG("Failed to start capture : %d\n", static_cast<int>(r));
-        if (device.playbackTarget() && r == NotAvailable) {
+        if (state.playbackTarget() && r == NotAvailable) {
             showNotice(NoticeKind::Attention, "PlayBack target file is not exist");
         } else {
             showNotice(NoticeKind::Warning, "Failed to Start Capture.");
         }
         return;
     }
-    if (device.playbackTarget()) {
-        status.playing = true;
+    if (state.playbackTarget()) {
         updatePlayInfo(true);
-    } else {
-        status.capturing = true;
-        status.settingsLocked = true;
     }
-    if (!status.recording) {
-        locks.snapshot = false;
-    }
-    locks.reload = true;
-    status.device = DeviceStatus::Streaming;
+    state.captureStarted();
 }
 
 SnapshotOnStop ViewerApp::stopCapture() {
     // The point-cloud renderer stays alive while its drawing stage stops.
     const auto pointCloud = render.all()[kDrawPcd];
-    DevicePipeline* pl = currentPipeline();
+    DevicePipeline* pl = device.current();
     // Stopping passes the frames still under way through every stage, so
     // the renderers have all a snapshot will get when it returns.
     const Result r = pl != nullptr ? pl->stopCapture() : InvalidState;
@@ -48,36 +40,31 @@ SnapshotOnStop ViewerApp::stopCapture() {
         VIEWER_LOG("Failed to stop capture : %d\n", static_cast<int>(r));
         showNotice(NoticeKind::Warning, "Failed to Stop Capture.\n");
     }
-    if (status.recording) {
+    if (state.recording()) {
         stopRecord();
     }
     // A finished snapshot and its pictures stay until they are saved or
     // "Exit Snapshot" is pressed (its completion event may still be on its
     // way); a collection the stop cuts short is discarded.
     SnapshotOnStop snapshot = SnapshotOnStop::None;
-    if (status.snapshotMode && render.snapshotComplete() && currentMode() != nullptr) {
-        snapshot = SnapshotOnStop::Kept;
-        locks.saveSnapshot = false;
-    } else if (status.snapshotMode) {
-        snapshot = SnapshotOnStop::Discarded;
-        exitSnapshot();
+    if (state.snapshotMode()) {
+        state.snapshotCompleted(render.snapshotComplete());
+        if (state.snapshot() == SnapshotPhase::Complete) {
+            snapshot = SnapshotOnStop::Kept;
+        } else {
+            snapshot = SnapshotOnStop::Discarded;
+            exitSnapshot();
+        }
     }
     if (snapshot != SnapshotOnStop::Kept) {
         clearPictures();
     }
     view.pcdForceRedraw = true;
-    if (device.playbackTarget()) {
-        status.playing = false;
+    if (state.playbackTarget()) {
         updatePlayInfo(true);
-    } else {
-        status.capturing = false;
-        status.settingsLocked = false;
     }
-    status.receiveRate = "-------";
-    locks.snapshot = true;
-    // The configuration buttons stay locked in snapshot mode.
-    locks.reload = window.panelHidden || status.snapshotMode;
-    status.device = DeviceStatus::Stopped;
+    readouts.receiveRate = "-------";
+    state.captureStopped();
     return snapshot;
 }
 
@@ -89,26 +76,18 @@ void ViewerApp::clearPictures() {
     view.pcdForceRedraw = true;
 }
 
-std::string ViewerApp::snapshotDiscardedText(SnapshotOnStop snapshot) const {
-    if (snapshot != SnapshotOnStop::Discarded) {
-        return {};
-    }
-    return "The snapshot of " + std::to_string(panel.snapshotFramesSent) +
-           " frames was not complete and is discarded.";
-}
-
 bool ViewerApp::updateCapture() {
-    if (status.device == DeviceStatus::Closed) {
+    if (!state.open()) {
         return false;
     }
-    DevicePipeline* pl = currentPipeline();
+    DevicePipeline* pl = device.current();
     if (pl == nullptr) {
         return false;
     }
     unsigned short id = 0;
     FrameData* frame = nullptr;
     const Result r = pl->getEvent(id, &frame, false);
-    const StageIds& ids = currentIds();
+    const StageIds& ids = device.currentIds();
     if (r == Success) {
         if (frame == nullptr) {
             return false;
@@ -117,10 +96,10 @@ bool ViewerApp::updateCapture() {
         // another id is still handed back so that the pool never runs dry.
         const bool shown = id == 0;
         if (shown) {
-            status.receiveRate = rateText(frame->fps);
-            if (device.playbackTarget()) {
-                formatPlayTime(frame->play_time, currentMode(), false, status.playTime);
-            } else if (!mode.noLightTimes) {
+            readouts.receiveRate = rateText(frame->fps);
+            if (state.playbackTarget()) {
+                formatPlayTime(frame->play_time, currentMode(), false, readouts.playTime);
+            } else if (state.mode().lightTimes) {
                 mode.lightTimesShown = frame->img[primaryPlane(view.primary)].info.light_cnt;
             }
         }
@@ -133,10 +112,11 @@ bool ViewerApp::updateCapture() {
             setRecordStatus(RecordStatus::Finished);
             showNotice(NoticeKind::Attention, "Record is finished");
         } else if (id == ids[kDrawStage]) {
-            if (status.snapshotMode && currentMode() != nullptr) {
-                locks.saveSnapshot = false;
-            }
-        } else if (id == 0 && device.playbackTarget()) {
+            // The renderers tell whether the collection they hold now is
+            // complete: the event of a collection taken again since finds
+            // them still collecting.
+            state.snapshotCompleted(render.snapshotComplete());
+        } else if (id == 0 && state.playbackTarget()) {
             const SnapshotOnStop snapshot = stopCapture();
             updatePlayInfo(true);
             showNotice(NoticeKind::Attention, "Reached End of record file", snapshotDiscardedText(snapshot));
@@ -147,7 +127,7 @@ bool ViewerApp::updateCapture() {
     case Timeout:
         if (id == 0) {
             const SnapshotOnStop snapshot = stopCapture();
-            status.device = DeviceStatus::StoppingTimeout;
+            state.timedOut();
             showNotice(NoticeKind::Caution, "Time out receiving image", snapshotDiscardedText(snapshot));
         }
         break;
@@ -172,32 +152,18 @@ bool ViewerApp::updateCapture() {
 
 void ViewerApp::updatePlayInfo(bool withTime) {
     PlayStatus play;
-    if (getDeviceProperty(CMD_PLAY_STATUS, &play)) {
-        status.playingRate = rateText(play.rate);
+    if (device.get<CMD_PLAY_STATUS>(play)) {
+        readouts.playingRate = rateText(play.rate);
         switch (play.state) {
         case PlayBack::Stop:
-            status.paused = false;
-            status.device = DeviceStatus::Stopped;
-            locks.snapshot = true;
-            break;
         case PlayBack::Play:
-            status.paused = false;
-            status.device = DeviceStatus::Streaming;
-            locks.snapshot = false;
+        case PlayBack::FastPlay:
+        case PlayBack::SlowPlay:
+            state.playStateRead(play.state);
             break;
         case PlayBack::Pause:
-            status.paused = true;
-            status.device = DeviceStatus::Pause;
-            status.receiveRate = "-------";
-            locks.snapshot = true;
-            break;
-        case PlayBack::FastPlay:
-            status.device = DeviceStatus::Fast;
-            locks.snapshot = false;
-            break;
-        case PlayBack::SlowPlay:
-            status.device = DeviceStatus::Slow;
-            locks.snapshot = false;
+            state.playStateRead(play.state);
+            readouts.receiveRate = "-------";
             break;
         default:
             VIEWER_LOG("Unknown state : %d\n", static_cast<int>(play.state));
@@ -206,8 +172,8 @@ void ViewerApp::updatePlayInfo(bool withTime) {
     }
     if (withTime) {
         PlayBack::PlayTime time;
-        if (getDeviceProperty(CMD_PLAY_TIME, &time)) {
-            formatPlayTime(time, currentMode(), true, status.playTime);
+        if (device.get<CMD_PLAY_TIME>(time)) {
+            formatPlayTime(time, currentMode(), true, readouts.playTime);
         }
     }
 }

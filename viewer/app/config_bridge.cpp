@@ -1,5 +1,8 @@
-// The viewer's state to and from "ViewerConfig.json".
+// The viewer's settings to and from "ViewerConfig.json", and "Reload" of
+// the "Other" window.
 #include "app/viewer_app.h"
+
+#include "app/stage_settings.h"
 
 #include "common/log.h"
 #include "persist/file_io.h"
@@ -124,6 +127,27 @@ bool ViewerApp::saveConfig() {
     VIEWER_LOG("Failed to save Viewer configuration : %s\n", why.c_str());
     showNotice(NoticeKind::Warning, "Failed to save Viewer configuration", why);
     return false;
+}
+
+void ViewerApp::reloadConfig() {
+    const std::filesystem::path previous = paths.playback;
+    applyConfig();
+    if (state.open()) {
+        // The stages of the open device follow the reloaded settings, as
+        // opening it would have pushed them.
+        state.cameraStepsRead(readCameraSteps(device, processing, true));
+        pushStageSettings(device, processing, state);
+    }
+    if (state.device() == DeviceStatus::Stopped && state.playbackTarget()) {
+        if (device.set<CMD_PLAY_TARGET>(paths.playback)) {
+            if (paths.playback != previous) {
+                readDeviceInfo();  // another recording: its modes and formats
+            }
+            updatePlayInfo(true);
+        } else {
+            paths.playback = previous;  // the device still plays the one it had
+        }
+    }
 }
 
 }  // namespace qor::viewer

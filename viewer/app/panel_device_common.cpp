@@ -1,43 +1,42 @@
-// Pieces the camera and playback sections of "Device Control" share: the
-// forced-open "Control" node with its capture button, the information
-// table and the directory fields.
-#include "app/viewer_app.h"
+#include "app/panel_device_common.h"
 
 #include "app/device_control_layout.h"
-#include "app/widgets.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 
 namespace qor::viewer {
 
-bool ViewerApp::drawControlNode(const char* label) {
-    // Forced open while a device was just opened; closing it ends that.
-    if (window.controlHeaderOpenRequest) {
+void OpenRequest::follow(bool deviceOpen) {
+    if (deviceOpen != wasOpen) {
+        request = deviceOpen;
+        wasOpen = deviceOpen;
+    }
+}
+
+bool OpenRequest::header(const char* label) {
+    if (request) {
         ImGui::SetNextItemOpen(true);
     }
-    const bool open = ImGui::TreeNode(label);
-    if (!open) {
-        window.controlHeaderOpenRequest = false;
-    }
+    const bool open = ui::header(label);
+    request = request && open;
     return open;
 }
 
-void ViewerApp::drawCaptureButton(bool running) {
-    const ImVec2 size(deviceControlLayout(window.layout).value, 0);
-    if (running) {
-        if (styledButton("Stop Capture", size)) {
-            stopCapture();
-        }
-    } else if (styledButton("Start Capture", size)) {
-        if (device.playbackTarget()) {
-            startPlayback();
-        } else {
-            startCapture();
-        }
+bool OpenRequest::treeNode(const char* label) {
+    if (request) {
+        ImGui::SetNextItemOpen(true);
     }
+    const bool open = ui::treeNode(label);
+    request = request && open;
+    return open;
 }
 
-void ViewerApp::drawInformation() {
+bool drawCaptureButton(bool running, const Layout& layout) {
+    return ui::styledButton(running ? "Stop Capture" : "Start Capture", ImVec2(deviceControlLayout(layout).value, 0));
+}
+
+void drawInformation(const InfoRows& rows) {
     constexpr ImGuiTableFlags flags =
         ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders | ImGuiTableFlags_SizingStretchProp;
     if (!ImGui::BeginTable("##information", 2, flags)) {
@@ -48,19 +47,19 @@ void ViewerApp::drawInformation() {
         ImGui::TableNextColumn();
         ImGui::TextUnformatted(kInfoLabels[i]);
         ImGui::TableNextColumn();
-        ImGui::TextUnformatted(mode.infoRows[i].c_str());
+        ui::text(kInfoLabels[i], rows[i].c_str());
     }
     ImGui::EndTable();
 }
 
-std::optional<std::filesystem::path> ViewerApp::drawDirectoryField(const char* label, const std::filesystem::path& field,
-                                                                BrowseOwner owner, bool disabled) {
+std::optional<std::filesystem::path> drawDirectoryField(const char* label, const std::filesystem::path& field,
+                                                        BrowseOwner owner, bool disabled, FileBrowser& browser,
+                                                        BrowseOwner& browserOwner, const Layout& layout) {
     // The field shows the path; a choice shows from the next frame, once
     // its owner took it.
     std::string text = field.string();
-    return viewer::browseDirectory("drawDirectoryField", label, window.directoryBrowser, window.directoryOwner, owner,
-                                   text, static_cast<float>(window.layout.scale),
-                                   deviceControlLayout(window.layout).directoryField, disabled);
+    return browseDirectory("drawDirectoryField", label, browser, browserOwner, owner, text,
+                           static_cast<float>(layout.scale), deviceControlLayout(layout).directoryField, disabled);
 }
 
 }  // namespace qor::viewer

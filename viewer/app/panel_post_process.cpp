@@ -1,10 +1,9 @@
-// "Post Process": distortion correction and the point cloud's coordinates
-// (camera or world origin, with the world origin's offset and rotation) of
-// the lens stage.
-#include "app/viewer_app.h"
+#include "app/panel_post_process.h"
 
+#include "app/stage_settings.h"
 #include "render/draw_pcd.h"
 #include "render/pcd_view.h"
+#include "ui/widgets.h"
 
 #include <sorrel/lens_conv_thread.h>
 
@@ -23,15 +22,18 @@ constexpr const char* kRotationFields[] = {"##X-axis Rotation", "##Y-axis Rotati
 
 }  // namespace
 
-void ViewerApp::setDistortionEnable(bool enable) {
-    processing.distortionEnable = enable;
-    notifyOpenStage(kLensStage, LensConvThread::CorrectImages{processing.distortionEnable});
+PostProcessPanel::PostProcessPanel(ProcessingState& s, ViewState& v, RendererSet& r, DeviceSession& d)
+    : settings(s), view(v), render(r), device(d) {}
+
+void PostProcessPanel::setDistortionEnable(bool enable) {
+    settings.distortionEnable = enable;
+    device.notifyOpen(kLensStage, LensConvThread::CorrectImages{enable});
 }
 
-void ViewerApp::setPcdCoord(int coord) {
-    processing.pcdCoord = coord == 1 ? 1 : 0;
-    const bool world = processing.pcdCoord == 1;
-    notifyOpenStage(kLensStage, LensConvThread::WorldCoordinates{world});
+void PostProcessPanel::setPcdCoord(int coord) {
+    settings.pcdCoord = coord == 1 ? 1 : 0;
+    const bool world = settings.pcdCoord == 1;
+    device.notifyOpen(kLensStage, LensConvThread::WorldCoordinates{world});
     // Rays suit the camera origin, the floor grid the world origin; a field
     // of view beyond 180 degrees keeps the grid.
     if (view.auxStyle != kLinesWideGrid) {
@@ -42,86 +44,81 @@ void ViewerApp::setPcdCoord(int coord) {
     }
 }
 
-void ViewerApp::setOriginOffset(std::size_t axis, int mm) {
-    if (axis >= processing.offset.size()) {
+void PostProcessPanel::setOriginOffset(std::size_t axis, int mm) {
+    if (axis >= settings.offset.size()) {
         return;
     }
-    processing.offset[axis] = std::clamp(mm, static_cast<int>(std::numeric_limits<std::int16_t>::min()),
-                                         static_cast<int>(std::numeric_limits<std::int16_t>::max()));
-    if (device.opened) {
-        sendOriginTransform();
-    }
+    settings.offset[axis] = std::clamp(mm, static_cast<int>(std::numeric_limits<std::int16_t>::min()),
+                                       static_cast<int>(std::numeric_limits<std::int16_t>::max()));
+    device.notifyOpen(kLensStage, LensConvThread::Placement{originTransform(settings)});
 }
 
-void ViewerApp::setRotation(std::size_t axis, float radians) {
-    if (axis >= processing.rotation.size()) {
+void PostProcessPanel::setRotation(std::size_t axis, float radians) {
+    if (axis >= settings.rotation.size()) {
         return;
     }
     constexpr float pi = std::numbers::pi_v<float>;
-    processing.rotation[axis] = std::clamp(radians, -pi, pi);
-    if (device.opened) {
-        sendOriginTransform();
-    }
+    settings.rotation[axis] = std::clamp(radians, -pi, pi);
+    device.notifyOpen(kLensStage, LensConvThread::Placement{originTransform(settings)});
 }
 
-void ViewerApp::drawPostProcess() {
-    if (!ImGui::CollapsingHeader("Post Process")) {
+void PostProcessPanel::Draw(const PanelFrame& f) {
+    if (!ui::header("Post Process")) {
         return;
     }
-    const Layout& l = window.layout;
-    const bool sectionLocked = status.recording || status.snapshotMode;
-
-    ImGui::BeginDisabled(sectionLocked || processing.distortionLocked);
-    if (ImGui::TreeNode("Distortion")) {
-        bool enable = processing.distortionEnable;
-        if (ImGui::Checkbox("Enable", &enable)) {
-            setDistortionEnable(enable);
+    const Layout& l = f.layout;
+    {
+        DisableIfLocked locked(f.can, Control::Distortion);
+        if (ui::treeNode("Distortion")) {
+            bool enable = settings.distortionEnable;
+            if (ui::checkbox("Enable", &enable)) {
+                setDistortionEnable(enable);
+            }
+            ui::treePop();
         }
-        ImGui::TreePop();
+    }
+
+    DisableIfLocked locked(f.can, Control::PointCloudConversion);
+    if (!ui::treeNode("Point Cloud Conversion")) {
+        return;
+    }
+    int coord = settings.pcdCoord;
+    bool picked = ui::radioButton("Camera Origin", &coord, 0);
+    picked |= ui::radioButton("World Origin", &coord, 1);
+    if (picked) {
+        setPcdCoord(coord);
+    }
+    // The placement of the world origin means nothing for the camera origin.
+    ImGui::BeginDisabled(settings.pcdCoord == 0);
+    if (ui::treeNode("Origin Offset")) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            ImGui::TextUnformatted(kAxes[i]);
+            ImGui::SameLine(l.px(60));
+            ImGui::SetNextItemWidth(l.px(140));
+            int mm = settings.offset[i];
+            if (ui::inputInt(kOffsetFields[i], &mm, 100, 100)) {
+                setOriginOffset(i, mm);
+            }
+            ImGui::SameLine();
+            ImGui::TextUnformatted("(mm)");
+        }
+        ui::treePop();
+    }
+    if (ui::treeNode("Rotation")) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            ImGui::TextUnformatted(kAxes[i]);
+            ImGui::SameLine(l.px(60));
+            ImGui::SetNextItemWidth(l.px(140));
+            float radians = settings.rotation[i];
+            if (ui::sliderAngle(kRotationFields[i], &radians, -180.0f, 180.0f, "%.1fdeg",
+                                ImGuiSliderFlags_AlwaysClamp)) {
+                setRotation(i, radians);
+            }
+        }
+        ui::treePop();
     }
     ImGui::EndDisabled();
-
-    ImGui::BeginDisabled(sectionLocked);
-    if (ImGui::TreeNode("Point Cloud Conversion")) {
-        int coord = processing.pcdCoord;
-        bool picked = ImGui::RadioButton("Camera Origin", &coord, 0);
-        picked |= ImGui::RadioButton("World Origin", &coord, 1);
-        if (picked) {
-            setPcdCoord(coord);
-        }
-        const bool cameraOrigin = processing.pcdCoord == 0;
-        ImGui::BeginDisabled(cameraOrigin);
-        if (ImGui::TreeNode("Origin Offset")) {
-            for (std::size_t i = 0; i < 3; ++i) {
-                ImGui::TextUnformatted(kAxes[i]);
-                ImGui::SameLine(l.px(60));
-                ImGui::SetNextItemWidth(l.px(140));
-                int mm = processing.offset[i];
-                if (ImGui::InputInt(kOffsetFields[i], &mm, 100, 100)) {
-                    setOriginOffset(i, mm);
-                }
-                ImGui::SameLine();
-                ImGui::TextUnformatted("(mm)");
-            }
-            ImGui::TreePop();
-        }
-        if (ImGui::TreeNode("Rotation")) {
-            for (std::size_t i = 0; i < 3; ++i) {
-                ImGui::TextUnformatted(kAxes[i]);
-                ImGui::SameLine(l.px(60));
-                ImGui::SetNextItemWidth(l.px(140));
-                float radians = processing.rotation[i];
-                if (ImGui::SliderAngle(kRotationFields[i], &radians, -180.0f, 180.0f, "%.1fdeg",
-                                       ImGuiSliderFlags_AlwaysClamp)) {
-                    setRotation(i, radians);
-                }
-            }
-            ImGui::TreePop();
-        }
-        ImGui::EndDisabled();
-        ImGui::TreePop();
-    }
-    ImGui::EndDisabled();
+    ui::treePop();
 }
 
 }  // namespace qor::viewer

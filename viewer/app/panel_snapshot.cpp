@@ -1,14 +1,8 @@
-// "Snapshot Setting": taking a snapshot of a number of frames (the drawing
-// stage averages them), leaving snapshot mode, and saving the finished
-// snapshot under a chosen directory.
-#include "app/viewer_app.h"
+#include "app/panel_snapshot.h"
 
-#include "app/widgets.h"
-#include "persist/snapshot_saver.h"
-#include "render/draw_thread.h"
+#include "ui/widgets.h"
 
 #include <algorithm>
-#include <ctime>
 #include <imgui.h>
 
 namespace qor::viewer {
@@ -19,107 +13,60 @@ const std::vector<std::string> kFrameCountNames{"1", "16", "32", "64", "128"};
 
 }  // namespace
 
-void ViewerApp::takeSnapshot() {
-    if (locks.snapshot) {
-        return;
-    }
-    const std::size_t line = std::min<std::size_t>(panel.snapshotFrameIndex, kSnapshotFrameCounts.size() - 1);
-    std::uint8_t frames = kSnapshotFrameCounts[line];
-    panel.snapshotFramesSent = frames;
-    // The drawing stage starts collecting; it reports completion with an
-    // end-of-data event (updateCapture). Its result is not checked: the
-    // stage logs its own errors.
-    notifyStage(kDrawStage, DrawThread::BeginSnapshot{frames});
-    status.snapshotMode = true;
-    locks.exitSnapshot = false;
-    // A snapshot taken again starts a new collection: nothing to save until
-    // it completes.
-    locks.saveSnapshot = true;
-    view.pcdForceRedraw = true;
-    locks.save = true;
-    locks.reload = true;
+SnapshotPanel::SnapshotPanel(PathState& p, WindowState& w, AppCommands& a) : paths(p), window(w), app(a) {}
+
+std::uint8_t SnapshotPanel::frames() const {
+    return kSnapshotFrameCounts[std::min<std::size_t>(frameIndex, kSnapshotFrameCounts.size() - 1)];
 }
 
-int ViewerApp::saveSnapshot() {
-    SnapshotSettings s;
-    s.format = panel.snapshotFileFormat;
-    s.frame_count = panel.snapshotFramesSent;
-    s.med_filt = processing.medianEnable;
-    s.bil_filt = processing.bilateralEnable;
-    s.fly_p_filt = processing.flyingPixelEnable;
-    s.distortion = processing.distortionEnable;
-    s.origin = processing.pcdCoord;
-    for (std::size_t i = 0; i < 3; ++i) {
-        s.offset[i] = static_cast<std::int16_t>(processing.offset[i]);
-        s.rotation[i] = processing.rotation[i];
-    }
-    SnapshotSaver saver(panel.snapshotSpace, [] { return std::time(nullptr); });
-    const int result = saver.save(paths.snapshot, s, view.deviceFormats, render.all(), currentPipeline());
-    switch (result) {
-    case Success:
-        showNotice(NoticeKind::Attention, "Saving snapshot is finished");
-        break;
-    case NotAvailable:
-        showNotice(NoticeKind::Attention, "Snapshot directory is not exist");
-        break;
-    case Full:
-        showNotice(NoticeKind::Attention, "Snapshot target storage is full");
-        break;
-    default:
-        showNotice(NoticeKind::Warning, "Failed to start saving snapshot");
-        break;
-    }
-    // Snapshot mode goes on: the same snapshot can be saved again.
-    return result;
-}
-
-void ViewerApp::drawSnapShotLbl() {
-    if (!ImGui::CollapsingHeader("Snapshot Setting")) {
+void SnapshotPanel::Draw(const PanelFrame& f) {
+    if (!ui::header("Snapshot Setting")) {
         return;
     }
-    const Layout& l = window.layout;
+    const Layout& l = f.layout;
     const float second = l.panelWidth - 4.0f - l.px(130);
     const ImVec2 button(l.px(130), 0);
 
-    if (ImGui::TreeNode("Snapshot")) {
+    if (ui::treeNode("Snapshot")) {
         ImGui::TextUnformatted("Frame Count");
         ImGui::SameLine(second);
         ImGui::SetNextItemWidth(l.px(130));
-        drawCombo("##Snapshot Frame Count", kFrameCountNames, panel.snapshotFrameIndex, false);
-        ImGui::BeginDisabled(locks.snapshot);
-        if (styledButton("Take Snapshot", button)) {
-            takeSnapshot();
+        ui::drawCombo("##Snapshot Frame Count", kFrameCountNames, frameIndex, false);
+        {
+            DisableIfLocked locked(f.can, Control::TakeSnapshot);
+            if (ui::styledButton("Take Snapshot", button)) {
+                app.takeSnapshot(frames());
+            }
         }
-        ImGui::EndDisabled();
         ImGui::SameLine(second);
-        ImGui::BeginDisabled(locks.exitSnapshot);
-        if (styledButton("Exit Snapshot", button)) {
-            exitSnapshot();
+        {
+            DisableIfLocked locked(f.can, Control::ExitSnapshot);
+            if (ui::styledButton("Exit Snapshot", button)) {
+                app.exitSnapshot();
+            }
         }
-        ImGui::EndDisabled();
-        ImGui::TreePop();
+        ui::treePop();
     }
 
-    if (ImGui::TreeNode("Save Snapshot")) {
+    if (ui::treeNode("Save Snapshot")) {
         if (auto dir = browseDirectory("drawSnapShotLbl", "##Snapshot Directory", window.directoryBrowser,
-                                       window.directoryOwner, BrowseOwner::Snapshot, panel.snapshotDirectoryText,
+                                       window.directoryOwner, BrowseOwner::Snapshot, directoryText,
                                        static_cast<float>(l.scale), l.panelWidth - 33.0f - l.px(84), false)) {
             paths.snapshot = *dir;
         }
         ImGui::TextUnformatted("Image File Format");
-        int format = panel.snapshotFileFormat;
-        bool picked = ImGui::RadioButton("Binary", &format, kSnapshotBinary);
+        int format = fileFormat;
+        bool picked = ui::radioButton("Binary", &format, kSnapshotBinary);
         ImGui::SameLine();
-        picked |= ImGui::RadioButton("CSV", &format, kSnapshotCsv);
+        picked |= ui::radioButton("CSV", &format, kSnapshotCsv);
         if (picked) {
-            panel.snapshotFileFormat = format;
+            fileFormat = format == kSnapshotCsv ? kSnapshotCsv : kSnapshotBinary;
         }
-        ImGui::BeginDisabled(locks.saveSnapshot);
-        if (styledButton("Save Snapshot", button)) {
-            saveSnapshot();
+        DisableIfLocked locked(f.can, Control::SaveSnapshot);
+        if (ui::styledButton("Save Snapshot", button)) {
+            app.saveSnapshot(fileFormat);
         }
-        ImGui::EndDisabled();
-        ImGui::TreePop();
+        ui::treePop();
     }
 }
 

@@ -1,11 +1,9 @@
-// "View Setting": depth colour range with its colour bar, grey tone, the
-// view of the image windows (and the RAW window), the point-cloud view's
-// settings and the window size.
-#include "app/viewer_app.h"
+#include "app/panel_view_setting.h"
 
-#include "app/widgets.h"
+#include "app/depth_colors.h"
 #include "render/image_texture.h"
 #include "render/pcd_camera.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 
@@ -24,160 +22,183 @@ constexpr ImGuiSliderFlags kClamp = ImGuiSliderFlags_AlwaysClamp;
 
 }  // namespace
 
-void ViewerApp::drawViewSetting() {
-    if (!ImGui::CollapsingHeader("View Setting")) {
+ViewSettingPanel::ViewSettingPanel(const AppState& s, ViewState& v, ProcessingState& p, WindowState& w,
+                                   RendererSet& r, std::unique_ptr<RawWindowPort>& raw, DeviceSession& d,
+                                   AppCommands& a)
+    : state(s), view(v), processing(p), window(w), render(r), rawWindow(raw), device(d), app(a) {}
+
+void ViewSettingPanel::Draw(const PanelFrame& f) {
+    if (!ui::header("View Setting")) {
         return;
     }
-    const Layout& l = window.layout;
+    const Layout& l = f.layout;
     const float p = l.panelWidth;
 
-    if (ImGui::TreeNode("Depth Color")) {
-        ImGui::TextUnformatted(panel.rangeMinText.c_str());
-        ImGui::SameLine(p - 4.0f - l.px(58));
-        ImGui::TextUnformatted(panel.rangeMaxText.c_str());
-        // The bar changes with the range only: uploaded then, shown always.
-        const int barW = panel.colorBarWidth;
-        const int barH = panel.colorBarHeight;
-        if (window.window != nullptr) {
-            if (panel.colorBarChanged && uploadRgbaTexture(window.textures[2], view.colorBar, barW, barH)) {
-                panel.colorBarChanged = false;
-            }
-            showTexture(window.textures[2], barW, barH);
-        } else {
-            ImGui::Dummy(ImVec2(static_cast<float>(barW), static_cast<float>(barH)));
-        }
-        ImGui::SetNextItemWidth(l.px(130));
-        ImGui::BeginDisabled(view.minBounds[0] == view.minBounds[1]);
-        int colorMin = view.colorMin;
-        if (ImGui::DragInt("##Depth Color Min", &colorMin, 100.0f, view.minBounds[0], view.minBounds[1], "Min : %u mm",
-                           kClamp)) {
-            setDepthColorMin(colorMin);
-        }
-        ImGui::EndDisabled();
-        ImGui::SameLine(p - 4.0f - l.px(130));
-        ImGui::SetNextItemWidth(l.px(130));
-        ImGui::BeginDisabled(view.maxBounds[0] == view.maxBounds[1]);
-        int colorMax = view.colorMax;
-        if (ImGui::DragInt("##Depth Color Max", &colorMax, 100.0f, view.maxBounds[0], view.maxBounds[1], "Max : %u mm",
-                           kClamp)) {
-            setDepthColorMax(colorMax);
-        }
-        ImGui::EndDisabled();
-        ImGui::TreePop();
+    if (ui::treeNode("Depth Color")) {
+        drawDepthColor(f);
+        ui::treePop();
     }
 
-    if (ImGui::TreeNode("Grayscale Color")) {
+    if (ui::treeNode("Grayscale Color")) {
         float gain = view.gain;
         float gamma = view.gamma;
         ImGui::TextUnformatted("Gain");
         ImGui::SameLine(l.px(100));
         ImGui::SetNextItemWidth(l.px(130));
-        bool changed = ImGui::SliderFloat("##Gain", &gain, 0.1f, 50.0f, "%.1f", kClamp);
+        bool changed = ui::sliderFloat("##Gain", &gain, 0.1f, 50.0f, "%.1f", kClamp);
         ImGui::TextUnformatted("Gamma");
         ImGui::SameLine(l.px(100));
         ImGui::SetNextItemWidth(l.px(130));
-        changed |= ImGui::SliderFloat("##Gamma", &gamma, 0.1f, 5.0f, "%.1f", kClamp);
+        changed |= ui::sliderFloat("##Gamma", &gamma, 0.1f, 5.0f, "%.1f", kClamp);
         if (changed) {
             setGrayTone(gain, gamma);
         }
-        ImGui::TreePop();
+        ui::treePop();
     }
 
-    if (ImGui::TreeNode("View Image")) {
+    if (ui::treeNode("View Image")) {
         ImGui::SetNextItemWidth(p - 33.0f);
         std::uint16_t index = view.viewIndex;
-        if (drawCombo("##View Image", view.viewLines, index, view.viewKinds.empty())) {
+        if (ui::drawCombo("##View Image", view.viewLines, index, !f.can.enabled(Control::ViewImage))) {
             selectViewImage(index);
         }
         // The RAW window's close button only hides it; this brings it back.
         ImGui::BeginDisabled(!rawWindowShowable());
-        if (styledButton("Show RAW Images", ImVec2(l.px(130), 0))) {
+        if (ui::styledButton("Show RAW Images", ImVec2(l.px(130), 0))) {
             showRawWindow();
         }
         ImGui::EndDisabled();
-        ImGui::TreePop();
+        ui::treePop();
     }
 
-    if (ImGui::TreeNode("Point Cloud")) {
-        if (ImGui::TreeNode("Auxiliary line")) {
-            bool enable = view.auxLines;
-            if (ImGui::Checkbox("Enable", &enable)) {
-                setAuxLines(enable);
-            }
-            ImGui::BeginDisabled(!view.auxLines);
-            ImGui::TextUnformatted("Gird Interval");
-            ImGui::SameLine(l.px(100));
-            ImGui::SetNextItemWidth(l.px(80));
-            int interval = view.gridInterval;
-            if (ImGui::DragInt("##Gird Interval", &interval, 10.0f, 100, 10000, "%u", kClamp)) {
-                setGridInterval(interval);
-            }
-            ImGui::SameLine();
-            ImGui::TextUnformatted("(mm)");
-            ImGui::EndDisabled();
-            ImGui::TreePop();
-        }
-        if (ImGui::TreeNode("Point Color")) {
-            int color = processing.pointColor;
-            bool picked = ImGui::RadioButton("Depth Color", &color, 0);
-            ImGui::BeginDisabled(!pointColorIrAllowed());
-            picked |= ImGui::RadioButton("Grayscale(IR)", &color, 1);
-            ImGui::EndDisabled();
-            if (picked) {
-                setPointColor(color);
-            }
-            ImGui::TreePop();
-        }
-        if (ImGui::TreeNode("View Point")) {
-            for (const ViewPointButton& b : kViewPoints) {
-                if (&b != kViewPoints) {
-                    ImGui::SameLine();
-                }
-                if (styledButton(b.label, ImVec2(l.px(50), 0))) {
-                    selectViewPoint(b.preset);
-                }
-            }
-            ImGui::TreePop();
-        }
-        if (ImGui::TreeNode("Interleaving")) {
-            bool enable = view.interleave;
-            int distance = view.interleaveDistance;
-            int step = view.interleaveStep;
-            bool changed = ImGui::Checkbox("Enable", &enable);
-            ImGui::BeginDisabled(!view.interleave);
-            ImGui::TextUnformatted("Distance");
-            ImGui::SameLine(l.px(100));
-            ImGui::SetNextItemWidth(l.px(80));
-            changed |= ImGui::DragInt("##Intlv Distance", &distance, 10.0f, -100000, 100000, "%d", kClamp);
-            ImGui::SameLine();
-            ImGui::TextUnformatted("(mm)");
-            changed |= ImGui::RadioButton("Sampling from two pixels", &step, 2);
-            changed |= ImGui::RadioButton("Sampling from four pixels", &step, 4);
-            ImGui::EndDisabled();
-            if (changed) {
-                setInterleave(enable, distance, static_cast<std::uint8_t>(step));
-            }
-            ImGui::TreePop();
-        }
-        ImGui::TreePop();
+    if (ui::treeNode("Point Cloud")) {
+        drawPointCloud(f);
+        ui::treePop();
     }
 
-    // The size cannot change while a device is open.
-    if (window.sizeLocked) {
+    // The size cannot change while a device is open: drawn closed then.
+    DisableIfLocked locked(f.can, Control::WindowSize);
+    if (!f.can.enabled(Control::WindowSize)) {
         ImGui::SetNextItemOpen(false);
     }
-    ImGui::BeginDisabled(window.sizeLocked);
-    if (ImGui::TreeNode("Window Size")) {
+    if (ui::treeNode("Window Size")) {
         int mode = static_cast<int>(window.sizeMode);
-        bool picked = ImGui::RadioButton("Default Size", &mode, 0);
+        bool picked = ui::radioButton("Default Size", &mode, 0);
         ImGui::SameLine();
-        picked |= ImGui::RadioButton("Double Size", &mode, 1);
+        picked |= ui::radioButton("Double Size", &mode, 1);
         if (picked) {
-            setSizeMode(static_cast<SizeMode>(mode));
+            app.setSizeMode(static_cast<SizeMode>(mode));
         }
-        ImGui::TreePop();
+        ui::treePop();
+    }
+}
+
+void ViewSettingPanel::drawDepthColor(const PanelFrame& f) {
+    const Layout& l = f.layout;
+    const float p = l.panelWidth;
+    if (textRange.min != view.modeRange.min || textRange.max != view.modeRange.max) {
+        const auto texts = rangeTexts(view.modeRange);
+        rangeMinText = texts[0];
+        rangeMaxText = texts[1];
+        textRange = view.modeRange;
+    }
+    ImGui::TextUnformatted(rangeMinText.c_str());
+    ImGui::SameLine(p - 4.0f - l.px(58));
+    ImGui::TextUnformatted(rangeMaxText.c_str());
+    // The bar changes with the range only: uploaded then, shown always.
+    const auto [barW, barH] = colorBarSize(l.scale);
+    if (window.window != nullptr) {
+        if (uploadedBar != view.colorBarVersion &&
+            uploadRgbaTexture(window.textures[2], view.colorBar, barW, barH)) {
+            uploadedBar = view.colorBarVersion;
+        }
+        showTexture(window.textures[2], barW, barH);
+    } else {
+        ImGui::Dummy(ImVec2(static_cast<float>(barW), static_cast<float>(barH)));
+    }
+    // Each control is disabled while its bounds meet.
+    ImGui::SetNextItemWidth(l.px(130));
+    ImGui::BeginDisabled(view.minBounds[0] == view.minBounds[1]);
+    int colorMin = view.colorMin;
+    if (ui::dragInt("##Depth Color Min", &colorMin, 100.0f, view.minBounds[0], view.minBounds[1], "Min : %u mm",
+                    kClamp)) {
+        setDepthColorMin(colorMin);
     }
     ImGui::EndDisabled();
+    ImGui::SameLine(p - 4.0f - l.px(130));
+    ImGui::SetNextItemWidth(l.px(130));
+    ImGui::BeginDisabled(view.maxBounds[0] == view.maxBounds[1]);
+    int colorMax = view.colorMax;
+    if (ui::dragInt("##Depth Color Max", &colorMax, 100.0f, view.maxBounds[0], view.maxBounds[1], "Max : %u mm",
+                    kClamp)) {
+        setDepthColorMax(colorMax);
+    }
+    ImGui::EndDisabled();
+}
+
+void ViewSettingPanel::drawPointCloud(const PanelFrame& f) {
+    const Layout& l = f.layout;
+    if (ui::treeNode("Auxiliary line")) {
+        bool enable = view.auxLines;
+        if (ui::checkbox("Enable", &enable)) {
+            setAuxLines(enable);
+        }
+        ImGui::BeginDisabled(!view.auxLines);
+        ImGui::TextUnformatted("Gird Interval");
+        ImGui::SameLine(l.px(100));
+        ImGui::SetNextItemWidth(l.px(80));
+        int interval = view.gridInterval;
+        if (ui::dragInt("##Gird Interval", &interval, 10.0f, 100, 10000, "%u", kClamp)) {
+            setGridInterval(interval);
+        }
+        ImGui::SameLine();
+        ImGui::TextUnformatted("(mm)");
+        ImGui::EndDisabled();
+        ui::treePop();
+    }
+    if (ui::treeNode("Point Color")) {
+        int color = processing.pointColor;
+        bool picked = ui::radioButton("Depth Color", &color, 0);
+        {
+            DisableIfLocked locked(f.can, Control::IrPointColor);
+            picked |= ui::radioButton("Grayscale(IR)", &color, 1);
+        }
+        if (picked) {
+            setPointColor(color);
+        }
+        ui::treePop();
+    }
+    if (ui::treeNode("View Point")) {
+        for (const ViewPointButton& b : kViewPoints) {
+            if (&b != kViewPoints) {
+                ImGui::SameLine();
+            }
+            if (ui::styledButton(b.label, ImVec2(l.px(50), 0))) {
+                selectViewPoint(b.preset);
+            }
+        }
+        ui::treePop();
+    }
+    if (ui::treeNode("Interleaving")) {
+        bool enable = view.interleave;
+        int distance = view.interleaveDistance;
+        int step = view.interleaveStep;
+        bool changed = ui::checkbox("Enable", &enable);
+        ImGui::BeginDisabled(!view.interleave);
+        ImGui::TextUnformatted("Distance");
+        ImGui::SameLine(l.px(100));
+        ImGui::SetNextItemWidth(l.px(80));
+        changed |= ui::dragInt("##Intlv Distance", &distance, 10.0f, -100000, 100000, "%d", kClamp);
+        ImGui::SameLine();
+        ImGui::TextUnformatted("(mm)");
+        changed |= ui::radioButton("Sampling from two pixels", &step, 2);
+        changed |= ui::radioButton("Sampling from four pixels", &step, 4);
+        ImGui::EndDisabled();
+        if (changed) {
+            setInterleave(enable, distance, static_cast<std::uint8_t>(step));
+        }
+        ui::treePop();
+    }
 }
 
 }  // namespace qor::viewer

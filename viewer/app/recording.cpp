@@ -1,26 +1,35 @@
-// Start of a recording from the "Record" controls: the record stage gets
-// the directory, the frame counts at the current mode's rate and what the
-// stages before it already applied.
-#include "app/device_control_rules.h"
+// Recordings: the record status, and the start of a recording from the
+// "Record" controls (the record stage gets the directory, the frame counts
+// at the current mode's rate and what the stages before it applied).
 #include "app/viewer_app.h"
+
+#include "app/device_control_rules.h"
 
 #include <sorrel/record_thread.h>
 
 namespace qor::viewer {
 
-void ViewerApp::editRecordLength() {
-    setText(control.recordLength, normalizeRecordLength(control.recordLength.data()));
+void ViewerApp::setRecordStatus(RecordStatus recordStatus) {
+    if (recordStatus == RecordStatus::Recording && state.snapshotMode()) {
+        exitSnapshot();
+    }
+    state.recordStatusChanged(recordStatus);
 }
 
-void ViewerApp::startRecord() {
+void ViewerApp::stopRecord() {
+    if (device.notify(kRecordStage, RecordThread::Stop{}) != Success) {
+        showNotice(NoticeKind::Warning, "Failed to stop recording");
+    }
+    setRecordStatus(RecordStatus::Stopped);
+}
+
+void ViewerApp::startRecord(std::uint32_t seconds) {
     if (paths.record.empty()) {
         showNotice(NoticeKind::Attention, "Record directory is not exist");
         return;
     }
-    const std::uint32_t length = parseNumber(control.recordLength.data());
-    if (length == 0) {
+    if (seconds == 0) {
         showNotice(NoticeKind::Attention, "Record Length must over 0 sec");
-        setText(control.recordLength, "1");
         return;
     }
     const ModeInfo* current = currentMode();
@@ -29,7 +38,7 @@ void ViewerApp::startRecord() {
         showNotice(NoticeKind::Attention, "Motion Mode is unknown");
         return;
     }
-    const RecordPlan plan = planRecording(length, paths.recordPacking, current->fps);
+    const RecordPlan plan = planRecording(seconds, paths.recordPacking, current->fps);
     switch (plan.refusal) {
     case RecordRefusal::None:
         break;
@@ -57,7 +66,7 @@ void ViewerApp::startRecord() {
     start.bilateral = processing.bilateralEnable;
     start.flying_pixel = processing.flyingPixelEnable;
     start.distortion = processing.distortionEnable;
-    switch (notifyStage(kRecordStage, RecordThread::Start{start})) {
+    switch (device.notify(kRecordStage, RecordThread::Start{start})) {
     case Success:
         setRecordStatus(RecordStatus::Recording);
         break;
@@ -69,7 +78,7 @@ void ViewerApp::startRecord() {
         showNotice(NoticeKind::Attention, "Record directory is not exist");
         break;
     case Full:
-        status.record = RecordStatus::DiskFull;
+        state.recordStatusChanged(RecordStatus::DiskFull);
         showNotice(NoticeKind::Attention, "Record target storage is full");
         break;
     default:

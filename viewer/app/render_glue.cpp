@@ -1,7 +1,6 @@
-// What the main window shows from the rendering and dialog folders: the
-// RAW window, the image textures, the point-cloud view, the cursor monitor
-// and the browsers.
-#include "app/viewer_app.h"
+// What the main window shows from the rendering folder: the RAW window,
+// the image textures, the point-cloud view and the cursor monitor.
+#include "app/image_windows.h"
 
 #include "render/cursor_monitor.h"
 #include "render/display_raw.h"
@@ -21,8 +20,6 @@ static_assert(static_cast<int>(WindowKind::Depth) == kWindowDepth && static_cast
                   static_cast<int>(WindowKind::None) == kWindowNone,
               "the cursor monitor reads the application's window kinds");
 
-// The RAW window of the program; the main window's GL context is current
-// again after every call.
 class DisplayRawPort final : public RawWindowPort {
 public:
     DisplayRawPort(const RendererArray& renderers, GLFWwindow* main) : raw(renderers), mainWindow(main) {}
@@ -57,18 +54,18 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RawWindowPort> ViewerApp::makeRawWindow() {
-    return std::make_unique<DisplayRawPort>(render.all(), window.window);
+std::unique_ptr<RawWindowPort> makeRawWindow(const RendererArray& renderers, GLFWwindow* mainWindow) {
+    return std::make_unique<DisplayRawPort>(renderers, mainWindow);
 }
 
-void ViewerApp::drawImage(std::size_t slot, DrawImage& renderer) {
+void ImageWindowsPanel::drawImage(std::size_t slot, DrawImage& renderer) {
     // Without a GL context (logic tests) nothing can be uploaded.
     if (window.window != nullptr) {
         window.imageTextures[slot].show(window.textures[slot], renderer, view.windows.formats[slot]);
     }
 }
 
-void ViewerApp::drawPointCloud(std::size_t slot) {
+void ImageWindowsPanel::drawPointCloud(std::size_t slot) {
     const auto pcd = render.pointCloud();
     if (!pcd) {
         return;
@@ -83,7 +80,7 @@ void ViewerApp::drawPointCloud(std::size_t slot) {
     view.pcdForceRedraw = false;
 }
 
-void ViewerApp::drawCursorMonitor() {
+void ImageWindowsPanel::drawCursorMonitor() {
     CursorMonitorInput in;
     for (std::size_t i = 0; i < 2; ++i) {
         in.windows[i] = {static_cast<int>(view.windows.kinds[i]), view.imageOrigin[i].x, view.imageOrigin[i].y,
@@ -95,11 +92,6 @@ void ViewerApp::drawCursorMonitor() {
     in.scale = static_cast<std::uint16_t>(window.layout.scale);
     in.formats = view.deviceFormats;
     qor::drawCursorMonitor(readCursorMonitor(in, rawCursor(), render.all()), in.scale);
-}
-
-void ViewerApp::drawDialogs() {
-    window.directoryBrowser.display();
-    window.fileBrowser.display();
 }
 
 }  // namespace qor::viewer

@@ -40,28 +40,4 @@ bool isStreaming(DeviceStatus status) {
     return status == DeviceStatus::Streaming || status == DeviceStatus::Fast || status == DeviceStatus::Slow;
 }
 
-bool isActive(DeviceStatus status) { return status != DeviceStatus::Closed && status != DeviceStatus::Stopped; }
-
-void applyRecordStatus(RecordStatus status, DeviceStatus device, bool& recording, ControlLocks& locks) {
-    switch (status) {
-    case RecordStatus::Recording:
-        recording = true;
-        locks.snapshot = true;
-        locks.save = true;
-        locks.reload = true;
-        return;
-    case RecordStatus::Stopped:
-    case RecordStatus::Finished:
-    case RecordStatus::DiskFull:
-        recording = false;
-        locks.save = false;
-        if (isStreaming(device)) {
-            locks.snapshot = false;
-        } else {
-            locks.reload = false;
-        }
-        return;
-    }
-}
-
 }  // namespace qor::viewer

@@ -1,5 +1,4 @@
-// Device and record status of the viewer, their display texts, and the
-// control locks that follow the record status.
+// Device and record status of the viewer and their display texts.
 #pragma once
 
 #include <cstdint>
@@ -28,21 +27,5 @@ const char* recordStatusText(RecordStatus status);
 
 // Frames are arriving (normal, fast or slow play).
 bool isStreaming(DeviceStatus status);
-// Streaming or later: neither Closed nor Stopped.
-bool isActive(DeviceStatus status);
-
-// Controls disabled while set (true = disabled).
-struct ControlLocks {
-    bool save = false;          // configuration "Save"
-    bool reload = false;        // configuration "Reload"
-    bool snapshot = true;       // "Take Snapshot"
-    bool exitSnapshot = true;   // "Exit Snapshot"
-    bool saveSnapshot = true;   // "Save Snapshot"
-};
-
-// The recording flag and the locks after the record status became `status`
-// with the device in `device`. Values above DiskFull change nothing but the
-// status itself. The caller leaves snapshot mode first when recording starts.
-void applyRecordStatus(RecordStatus status, DeviceStatus device, bool& recording, ControlLocks& locks);
 
 }  // namespace qor::viewer

@@ -1,5 +1,8 @@
-// The viewer's state, grouped by concern. ViewerApp owns one of each; the
-// panels read and edit them through the application object.
+// The viewer's settings and readouts, grouped by concern: what the device
+// told about itself and its mode, the processing and view settings, the
+// paths, the texts of the status row and the main window. ViewerApp owns
+// one of each; the panels draw them and edit the settings. What the viewer
+// is doing (device, capture, record and snapshot status) is AppState's.
 #pragma once
 
 #include "app/browse_directory.h"
@@ -7,12 +10,10 @@
 #include "app/frame_change.h"
 #include "app/idle_pacing.h"
 #include "app/layout.h"
-#include "app/notice.h"
 #include "app/play_info.h"
-#include "app/status.h"
 #include "app/view_kinds.h"
-#include "device/device_pipeline.h"
 #include "dialog/file_browser.h"
+#include "persist/disk_space.h"
 #include "render/image_texture.h"
 #include "render/pcd_view.h"
 
@@ -24,7 +25,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,13 +33,6 @@ struct GLFWwindow;
 
 namespace qor::viewer {
 
-// Position of each viewer stage's id in a pipeline's StageIds.
-enum StageSlot : std::size_t { kSmoothingStage = 0, kLensStage = 1, kRecordStage = 2, kDrawStage = 3 };
-using StageIds = std::array<unsigned short, 4>;
-
-// Target value of the playback device (camera devices are 0 .. 0xFFFF).
-inline constexpr std::uint32_t kPlaybackTarget = 0x10000;
-
 // The main window and the geometry of its fixed windows.
 struct WindowState {
     bool running = false;         // the window exists; the main loop runs while set
@@ -47,8 +40,6 @@ struct WindowState {
     std::array<unsigned, 3> textures{};  // image windows 0 and 1, the colour bar
     std::array<ImageTexture, 2> imageTextures{};  // what textures 0 and 1 hold
     SizeMode sizeMode = SizeMode::Default;
-    bool panelHidden = false;     // "Hide Control Panel"
-    bool sizeLocked = false;      // set while a device is open
     // Time the last main-loop iteration took before pacing (events, drawing,
     // uploads, swap), for measurements.
     std::chrono::nanoseconds lastIterationWork{0};
@@ -56,72 +47,41 @@ struct WindowState {
     FrameChange frameChange;      // whether a frame must be drawn
     std::uint64_t framesDrawn = 0;  // frames drawn and presented (for measurements)
     Layout layout = computeLayout(SizeMode::Default, false);
-    bool targetHeaderOpenRequest = true;   // "Target Device" forced open
-    bool controlHeaderOpenRequest = false; // "Device Control" forced open (a device was opened)
-    // The browsers of the panels: directories (record, playback, snapshot)
-    // and files.
+    // The browsers the panels share: directories (record, playback,
+    // snapshot) and files.
     FileBrowser directoryBrowser{BrowserKind::Directory};
     FileBrowser fileBrowser{BrowserKind::File};
     BrowseOwner directoryOwner = BrowseOwner::None;  // the field the directory browser answers
 };
 
-// The two pipelines and the device lists.
-struct DeviceState {
-    std::unique_ptr<DevicePipeline> camera;    // CameraType::Usb
-    std::unique_ptr<DevicePipeline> playback;  // CameraType::Playback
-    StageIds cameraIds{};
-    StageIds playbackIds{};
-    std::vector<std::string> targetNames;      // lines of "##Target Device"
-    std::vector<ConnDevice> cameraDevices;
-    std::vector<ConnDevice> playbackDevices;
-    std::uint16_t selection = 0;               // combo line; 0 = "Please select target"
-    std::uint32_t target = 0;                  // camera list index, or kPlaybackTarget
-    bool opened = false;
-
-    bool playbackTarget() const { return target > 0xFFFF; }
-};
-
-// What the status window and the capture controls show.
-struct StatusState {
-    DeviceStatus device = DeviceStatus::Closed;
-    RecordStatus record = RecordStatus::Stopped;
-    bool recording = false;
-    bool snapshotMode = false;
-    bool capturing = false;       // camera: "Stop Capture" shown
-    bool settingsLocked = false;  // camera settings disabled while capturing
-    bool playing = false;         // playback: "Stop Capture" shown
-    bool paused = false;
-    std::string receiveRate = "-------";  // rate of the frames arriving, "%4u.%02u"
-    std::string playingRate = "-------";  // playback rate reported by the device
-    PlayTimeView playTime;
-};
-
-// Everything read from the device about itself and its current mode.
+// Everything read from the device about itself and its current mode (the
+// current mode's position in `modes` is AppState's).
 struct ModeState {
     InfoRows infoRows;
     std::vector<ModeInfo> modes;
     std::vector<std::string> modeNames;   // "id : description"
-    std::uint8_t currentModeId = 0;
-    std::uint8_t currentModeIndex = 0;
-    std::optional<std::size_t> currentMode;  // index into modes; unset: no mode
-    std::uint16_t outputKindIndex = 0;       // position of CMD_IMG_KINDS in img_kinds
-    std::uint8_t configuredMode = 0;         // camera mode to select on open (configuration)
+    std::uint16_t outputKindIndex = 0;    // position of CMD_IMG_KINDS in the current mode's img_kinds
+    std::uint8_t configuredMode = 0;      // camera mode to select on open (configuration)
 
     LightTimesInfo lightTimes{0, 100, 50};
     std::uint32_t lightTimesShown = 50;
-    bool noLightTimes = true;
     bool autoExposure = false;
     AEIntervalInfo aeInterval{0, 255, 4};
     SignalThresholdInfo rawSatThreshold{0, 4095, 3500};
     SignalThresholdInfo irDarkThreshold{0, 4095, 0};
     ExtTriggerType triggerType = Standalone;
-    bool slave = false;
     float triggerOffset = 0.0f;  // microseconds
     IntSuppInfo intSupp{0, {0, 255, 0}, {0, 255, 31}, {0, 255, 65}, {0, 7, 4}};
     std::uint16_t fovHorz = 0;   // 0.01 degree
 
     std::uint8_t jumpTime = 10;       // seconds
     std::uint32_t jumpFrames = 0;     // jumpTime at the mode's rate
+
+    // The mode at `index` (AppState::mode().index); null when unset or
+    // beyond the list.
+    const ModeInfo* at(std::optional<std::size_t> index) const {
+        return index && *index < modes.size() ? &modes[*index] : nullptr;
+    }
 };
 
 // Post-filter and lens-conversion settings that are pushed to the stages.
@@ -129,13 +89,9 @@ struct ProcessingState {
     bool medianEnable = false;
     bool bilateralEnable = false;
     bool flyingPixelEnable = false;
-    bool medianLocked = false;
-    bool bilateralLocked = false;
-    bool flyingPixelLocked = false;
     SmoothingParams smoothing;
 
     bool distortionEnable = false;
-    bool distortionLocked = false;
     int pcdCoord = 0;                         // 0 camera origin, 1 world origin
     std::array<std::int32_t, 3> offset{};     // world origin offset, mm
     std::array<float, 3> rotation{};          // radians
@@ -144,7 +100,6 @@ struct ProcessingState {
 
 // What the image windows show and how depth and grey are coloured.
 struct ViewState {
-    int outputKind = -1;                      // ImgOutKind of the current mode; -1 none
     std::vector<std::string> viewLines{"None"};
     std::vector<int> viewKinds;
     std::uint16_t viewIndex = 0;
@@ -159,6 +114,7 @@ struct ViewState {
     std::array<int, 2> minBounds{0, 65526};   // {low, high} of the minimum control
     std::array<int, 2> maxBounds{8, 65534};   // {low, high} of the maximum control
     std::vector<std::uint32_t> colorBar;      // RGBA, (300*s - 33) x 20*s
+    std::uint64_t colorBarVersion = 0;        // counts the bar's rebuilds (the panel uploads it then)
 
     float gain = 1.0f;
     float gamma = 1.0f;
@@ -174,15 +130,27 @@ struct ViewState {
     PcdViewState pcdView;                     // mouse state, lines and points of the view
 };
 
+// Width and height in pixels of the colour bar at `scale`: it spans the
+// control panel's widgets, hidden or not.
+inline std::array<int, 2> colorBarSize(int scale) { return {300 * scale - 33, 20 * scale}; }
+
 // Directories and recording options from the configuration.
 struct PathState {
     std::filesystem::path record;
     std::uint8_t recordPacking = 60;  // seconds per recording file
     std::filesystem::path playback;
     std::filesystem::path snapshot;
+    SpaceQuery snapshotSpace = &statvfsSpace;  // free space of the snapshot's volume
     // The configuration file was refused at load and could not be moved
     // aside: saving would overwrite the user's file, so it is not saved.
     bool configHeld = false;
+};
+
+// The texts the status row and the playback controls show.
+struct Readouts {
+    std::string receiveRate = "-------";  // rate of the frames arriving, "%4u.%02u"
+    std::string playingRate = "-------";  // playback rate reported by the device
+    PlayTimeView playTime;
 };
 
 }  // namespace qor::viewer

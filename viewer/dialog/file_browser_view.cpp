@@ -2,6 +2,8 @@
 // button and the path field, the listing, and the choice buttons.
 #include "dialog/file_browser.h"
 
+#include "ui/widgets.h"
+
 #include <imgui.h>
 
 #include <string>
@@ -19,22 +21,23 @@ void FileBrowser::display() {
     ImGui::SetNextWindowPos(ImVec2(pos[0], pos[1]), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(size[0], size[1]), ImGuiCond_Always);
     bool keepOpen = true;
-    if (!ImGui::BeginPopupModal(windowTitle.c_str(), &keepOpen,
-                                ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                    ImGuiWindowFlags_NoSavedSettings)) {
+    if (!ui::beginPopupModal(windowTitle.c_str(), &keepOpen,
+                             ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                 ImGuiWindowFlags_NoSavedSettings,
+                             windowTitle.c_str())) {
         // Closed from outside (its identity changed, or another modal took over).
         close();
         return;
     }
 
     ImGui::BeginDisabled(currentDirectory() == currentDirectory().root_path());
-    if (ImGui::Button("Parent")) {
+    if (ui::button("Parent")) {
         goUp();
     }
     ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-1.0f);
-    if (ImGui::InputText("##Browser Path", pathField.data(), pathField.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
+    if (ui::inputText("##Browser Path", pathField.data(), pathField.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
         goTo(pathField.data());
     }
     if (!error().empty()) {
@@ -47,7 +50,7 @@ void FileBrowser::display() {
         for (std::size_t i = 0; i < entries().size(); ++i) {
             const BrowserEntry& e = entries()[i];
             const std::string label = e.name + (e.directory ? "/" : "") + "##" + std::to_string(i);
-            if (ImGui::Selectable(label.c_str(), highlighted() == i, ImGuiSelectableFlags_AllowDoubleClick)) {
+            if (ui::selectable(label.c_str(), highlighted() == i, ImGuiSelectableFlags_AllowDoubleClick)) {
                 highlight(i);
                 if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
                     activate(i);  // may list another directory: stop drawing this one
@@ -59,17 +62,17 @@ void FileBrowser::display() {
     ImGui::EndChild();
 
     ImGui::BeginDisabled(!canConfirm());
-    if (ImGui::Button(kind() == BrowserKind::Directory ? "Select" : "Open")) {
+    if (ui::button(kind() == BrowserKind::Directory ? "Select" : "Open")) {
         confirm();
     }
     ImGui::EndDisabled();
     ImGui::SameLine();
-    if (ImGui::Button("Cancel")) {
+    if (ui::button("Cancel")) {
         close();
     }
     ImGui::SameLine();
     bool showAll = showHidden();
-    if (ImGui::Checkbox("Hidden entries", &showAll)) {
+    if (ui::checkbox("Hidden entries", &showAll)) {
         setShowHidden(showAll);
     }
     // What "Select" / "Open" would choose.

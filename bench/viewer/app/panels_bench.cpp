@@ -68,8 +68,8 @@ std::string setPanelsOpen(benchmark::State& state, ViewerApp& app, bool open) {
     if (control == nullptr) {
         return "no control window";
     }
-    app.window.targetHeaderOpenRequest = false;
-    app.window.controlHeaderOpenRequest = false;
+    app.panels.target.openRequest = false;
+    app.panels.deviceControlOpen.release();
     for (const auto& path : kNodes) {
         ImGuiID id = control->ID;
         for (const char* label : path) {

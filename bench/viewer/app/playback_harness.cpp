@@ -119,7 +119,7 @@ bool runPlayback(benchmark::State& state, const PlaybackRun& run) {
             }
             ++iterations;
             workTime += app.window.lastIterationWork;
-            if (app.status.device == DeviceStatus::Stopped) {
+            if (app.state.device() == DeviceStatus::Stopped) {
                 app.notice.open = false;  // "Reached End of record file": play again
                 app.startCapture();
             }

@@ -2,6 +2,7 @@
 // playback device with one, both delivering 320 x 240 depth and IR planes.
 #pragma once
 
+#include "app/text_field.h"
 #include "app/viewer_app.h"
 #include "lens_fixture.h"
 #include "scripted_pipeline.h"
@@ -42,6 +43,9 @@ protected:
         ASSERT_TRUE(app->init_device());
         camera = pipelines.camera;
         playback = pipelines.playback;
+        // Their drawing stages begin and end snapshots in the viewer's renderers.
+        camera->renderers = &app->render.all();
+        playback->renderers = &app->render.all();
     }
 
     // Opens the camera (combo line 1) or the playback device (last line).
@@ -49,6 +53,9 @@ protected:
     void openPlayback() {
         ASSERT_TRUE(app->selectTarget(static_cast<std::uint16_t>(app->device.targetNames.size() - 1)));
     }
+
+    // Whether control `c` is locked in the viewer's state now.
+    bool locked(Control c) const { return !permissionsOf(app->state).enabled(c); }
 
     ScriptedPipelines pipelines;
     std::unique_ptr<ViewerApp> app;

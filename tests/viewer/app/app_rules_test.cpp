@@ -1,6 +1,7 @@
 // The viewer's pure rules: layout geometry, notice geometry, rate and
-// play-time texts, the output-kind table, record-status locks, the
-// information rows, the command line and when the main loop may sleep.
+// play-time texts, the output-kind table, status texts, the information
+// rows, the command line and when the main loop may sleep. (The locks of
+// the controls: permissions_test.)
 #include "app/command_line.h"
 #include "app/device_info.h"
 #include "app/idle_pacing.h"
@@ -203,37 +204,7 @@ TEST(OutputKinds, WindowTitles) {
     EXPECT_EQ(primaryPlane(PrimaryImage::Raw), RawG1);
 }
 
-TEST(RecordStatus, LocksFollowTheStatus) {
-    bool recording = false;
-    ControlLocks locks;
-    locks.snapshot = false;
-    applyRecordStatus(RecordStatus::Recording, DeviceStatus::Streaming, recording, locks);
-    EXPECT_TRUE(recording);
-    EXPECT_TRUE(locks.snapshot && locks.save && locks.reload);
-
-    // Ending while frames still arrive: snapshots come back, reload stays locked.
-    applyRecordStatus(RecordStatus::Finished, DeviceStatus::Fast, recording, locks);
-    EXPECT_FALSE(recording);
-    EXPECT_FALSE(locks.save);
-    EXPECT_FALSE(locks.snapshot);
-    EXPECT_TRUE(locks.reload);
-
-    // Ending while stopped or paused: reload comes back, snapshots stay locked.
-    locks = {true, true, true, true, true};
-    recording = true;
-    applyRecordStatus(RecordStatus::DiskFull, DeviceStatus::Pause, recording, locks);
-    EXPECT_FALSE(recording);
-    EXPECT_FALSE(locks.save);
-    EXPECT_FALSE(locks.reload);
-    EXPECT_TRUE(locks.snapshot);
-
-    // A value beyond the known ones changes nothing.
-    const ControlLocks before = locks;
-    recording = true;
-    applyRecordStatus(static_cast<RecordStatus>(4), DeviceStatus::Streaming, recording, locks);
-    EXPECT_TRUE(recording);
-    EXPECT_EQ(locks.save, before.save);
-    EXPECT_EQ(locks.snapshot, before.snapshot);
+TEST(StatusTexts, DeviceAndRecordStatus) {
     EXPECT_STREQ(recordStatusText(RecordStatus::DiskFull), "Failed(Disk full)");
     EXPECT_STREQ(deviceStatusText(DeviceStatus::StoppingTimeout), "Stopping(Timeout)");
 }

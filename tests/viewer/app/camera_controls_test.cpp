@@ -29,113 +29,113 @@ protected:
 };
 
 TEST_F(CameraControls, ModeChangeRefreshesTheModeOrKeepsTheSelection) {
-    app->selectMode(1);
+    app->panels.camera.selectMode(1);
     EXPECT_EQ(camera->modeId, 2);
-    EXPECT_EQ(app->mode.currentModeIndex, 1);
-    EXPECT_EQ(app->mode.currentModeId, 2);
+    EXPECT_EQ(*app->state.mode().index, 1);
+    EXPECT_EQ(app->currentMode()->id, 2);
     EXPECT_EQ(app->view.viewLines, (std::vector<std::string>{"Depth + Point Cloud"}));
     EXPECT_FALSE(app->notice.open);
 
     // Picking the current line again sends nothing.
-    app->selectMode(1);
+    app->panels.camera.selectMode(1);
     EXPECT_EQ(camera->count("set 5"), 1);
 
     camera->setFailures[CMD_MODE] = InvalidState;
-    app->selectMode(0);
+    app->panels.camera.selectMode(0);
     expectNotice(NoticeKind::Warning, "Failed to change Motion Mode");
-    EXPECT_EQ(app->mode.currentModeIndex, 1);
-    EXPECT_EQ(app->mode.currentModeId, 2);
+    EXPECT_EQ(*app->state.mode().index, 1);
+    EXPECT_EQ(app->currentMode()->id, 2);
 }
 
 TEST_F(CameraControls, LightTimesAreReadBackOrRestoredWhenRefused) {
-    app->changeLightTimes(150);
+    app->panels.camera.changeLightTimes(150);
     EXPECT_EQ(camera->lightTimes.value, 150u);
     EXPECT_EQ(app->mode.lightTimes.value, 150u);
     EXPECT_EQ(app->mode.lightTimesShown, 150u);
 
     camera->setFailures[CMD_LIGHT_TIMES] = OutOfRange;
     app->mode.lightTimesShown = 190;  // where the user dragged the slider
-    app->changeLightTimes(190);
+    app->panels.camera.changeLightTimes(190);
     expectNotice(NoticeKind::Warning, "Light Times is over the range");
     EXPECT_EQ(app->mode.lightTimes.value, 150u);
     EXPECT_EQ(app->mode.lightTimesShown, 150u);
 }
 
 TEST_F(CameraControls, AutoExposureAndItsIntervalReportRefusals) {
-    app->changeAutoExposure(true);
+    app->panels.camera.changeAutoExposure(true);
     EXPECT_TRUE(camera->autoExposure);
-    app->changeAEInterval(7);
+    app->panels.camera.changeAEInterval(7);
     EXPECT_EQ(camera->aeInterval.value, 7);
     EXPECT_FALSE(app->notice.open);
 
     camera->setFailures[CMD_AE_STATE] = InvalidState;
     camera->setFailures[CMD_AE_INTERVAL] = OutOfRange;
-    app->changeAutoExposure(false);
+    app->panels.camera.changeAutoExposure(false);
     expectNotice(NoticeKind::Warning, "Failed to change Auto Exposure");
     EXPECT_FALSE(app->mode.autoExposure);  // the checkbox keeps what was clicked
-    app->changeAEInterval(200);
+    app->panels.camera.changeAEInterval(200);
     expectNotice(NoticeKind::Warning, "Failed to change Auto Exposure Interval");
 }
 
 TEST_F(CameraControls, ThresholdsAreBothSentEvenWhenTheFirstIsRefused) {
     app->mode.irDarkThreshold.value = 64;
-    app->applyThresholds();
+    app->panels.camera.applyThresholds();
     EXPECT_EQ(camera->irDark.value, 64);
     EXPECT_EQ(camera->rawSat.value, 3000);
 
     camera->setFailures[CMD_RAW_SAT_TH] = OutOfRange;
-    app->applyThresholds();
+    app->panels.camera.applyThresholds();
     EXPECT_EQ(camera->count("set 13"), 2);
     EXPECT_EQ(camera->count("set 14"), 2);
     expectNotice(NoticeKind::Warning, "Failed to change RAW Saturation threshold");
 
     camera->setFailures[CMD_IR_DARK_TH] = OutOfRange;
-    app->applyThresholds();
+    app->panels.camera.applyThresholds();
     expectNotice(NoticeKind::Warning, "Failed to change IR Dark threshold");  // the later notice
 }
 
 TEST_F(CameraControls, SlaveTriggerLocksTheTypeAndARefusalKeepsTheOldType) {
-    app->selectTriggerType(2);  // "Master"
+    app->panels.camera.selectTriggerType(2);  // "Master"
     EXPECT_EQ(camera->trigger, Master);
-    EXPECT_FALSE(app->mode.slave);
-    app->selectTriggerType(1);  // "Slave"
+    EXPECT_FALSE(app->state.slave());
+    app->panels.camera.selectTriggerType(1);  // "Slave"
     EXPECT_EQ(app->mode.triggerType, Slave);
-    EXPECT_TRUE(app->mode.slave);
+    EXPECT_TRUE(app->state.slave());
 
     camera->setFailures[CMD_EXT_TRG_TYPE] = InvalidState;
-    app->selectTriggerType(0);
+    app->panels.camera.selectTriggerType(0);
     expectNotice(NoticeKind::Warning, "Failed to change External Trigger type");
     EXPECT_EQ(app->mode.triggerType, Slave);
-    EXPECT_TRUE(app->mode.slave);
+    EXPECT_TRUE(app->state.slave());
 
     // A camera that reports Slave on open is locked from the start.
     app->closeDevice();
     camera->setFailures.clear();
     camera->trigger = Slave;
     openCamera();
-    EXPECT_TRUE(app->mode.slave);
+    EXPECT_TRUE(app->state.slave());
 }
 
 TEST_F(CameraControls, TriggerOffsetGoesOutInTenthsOfAMicrosecond) {
     for (const auto& [us, tenths] : {std::pair{2.3f, 23}, {0.0f, 0}, {25.5f, 255}, {0.05f, 1}}) {
         app->mode.triggerOffset = us;
-        app->applyTriggerOffset();
+        app->panels.camera.applyTriggerOffset();
         EXPECT_EQ(camera->triggerOffset, tenths) << us;
     }
     camera->setFailures[CMD_EXT_TRG_OFFSET] = InvalidState;
-    app->applyTriggerOffset();
+    app->panels.camera.applyTriggerOffset();
     expectNotice(NoticeKind::Warning, "Failed to set external trigger offset");
 }
 
 TEST_F(CameraControls, InterferenceSuppressionSendsTheWholeRecord) {
     app->mode.intSupp.mode = 1;
     app->mode.intSupp.manual.value = 9;
-    app->applyIntSupp();
+    app->panels.camera.applyIntSupp();
     EXPECT_EQ(camera->intSupp.mode, 1);
     EXPECT_EQ(camera->intSupp.manual.value, 9);
     EXPECT_EQ(camera->intSupp.auto3.max, app->mode.intSupp.auto3.max);
     camera->setFailures[CMD_INT_SUPP] = OutOfRange;
-    app->applyIntSupp();
+    app->panels.camera.applyIntSupp();
     expectNotice(NoticeKind::Warning, "Failed to set interference suppression info");
 }
 
@@ -146,8 +146,8 @@ protected:
         app->paths.record = "/data/recordings";
     }
     void startWith(const char* length) {
-        setText(app->control.recordLength, length);
-        app->startRecord();
+        setText(app->panels.camera.recordLength, length);
+        app->panels.camera.startRecord();
     }
 };
 
@@ -162,8 +162,8 @@ TEST_F(Recording, TenSecondsAtThirtyFpsInFilesOfOneMinute) {
     EXPECT_EQ(s.packing, 1800);
     EXPECT_TRUE(s.distortion && s.flying_pixel);
     EXPECT_FALSE(s.median || s.bilateral);
-    EXPECT_EQ(app->status.record, RecordStatus::Recording);
-    EXPECT_TRUE(app->status.recording);
+    EXPECT_EQ(app->state.record(), RecordStatus::Recording);
+    EXPECT_TRUE(app->state.recording());
     EXPECT_FALSE(app->notice.open);
 }
 
@@ -193,7 +193,7 @@ TEST_F(Recording, RefusalsBeforeTheRecordStage) {
         expectNotice(NoticeKind::Attention, c.notice);
     }
     EXPECT_EQ(camera->recordStarts.size(), 1u);
-    EXPECT_STREQ(app->control.recordLength.data(), "1");  // reset by the zero length
+    EXPECT_STREQ(app->panels.camera.recordLength.data(), "1");  // reset by the zero length
 
     app->paths.record.clear();
     startWith("10");
@@ -217,19 +217,19 @@ TEST_F(Recording, AnswersOfTheRecordStage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notice);
         camera->recordStartResult = c.answer;
-        app->status.record = RecordStatus::Stopped;
+        app->setRecordStatus(RecordStatus::Stopped);
         startWith("10");
         expectNotice(c.kind, c.notice);
-        EXPECT_EQ(app->status.record, c.status);
-        EXPECT_FALSE(app->status.recording);
+        EXPECT_EQ(app->state.record(), c.status);
+        EXPECT_FALSE(app->state.recording());
     }
 }
 
 TEST_F(Recording, LengthFieldNormalisedAfterAnEdit) {
     for (const auto& [typed, shown] : {std::pair{"0", "1"}, {"", "1"}, {"9999999999", "4294967295"}, {"42", "42"}}) {
-        setText(app->control.recordLength, typed);
-        app->editRecordLength();
-        EXPECT_STREQ(app->control.recordLength.data(), shown) << typed;
+        setText(app->panels.camera.recordLength, typed);
+        app->panels.camera.editRecordLength();
+        EXPECT_STREQ(app->panels.camera.recordLength.data(), shown) << typed;
     }
 }
 

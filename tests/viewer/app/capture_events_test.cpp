@@ -18,21 +18,21 @@ TEST_F(AppTest, StartAndStopCameraCapture) {
     start();
     openCamera();
     app->startCapture();
-    EXPECT_TRUE(app->status.capturing && app->status.settingsLocked);
-    EXPECT_EQ(app->status.device, DeviceStatus::Streaming);
-    EXPECT_FALSE(app->locks.snapshot);
-    EXPECT_TRUE(app->locks.reload);
+    EXPECT_TRUE(app->state.capturing() && locked(Control::MotionMode));
+    EXPECT_EQ(app->state.device(), DeviceStatus::Streaming);
+    EXPECT_FALSE(locked(Control::TakeSnapshot));
+    EXPECT_TRUE(locked(Control::ReloadConfig));
 
     camera->queueFrame(2997);
     EXPECT_TRUE(app->updateCapture());
-    EXPECT_EQ(app->status.receiveRate, "  29.97");
+    EXPECT_EQ(app->readouts.receiveRate, "  29.97");
 
     app->stopCapture();
-    EXPECT_FALSE(app->status.capturing || app->status.settingsLocked);
-    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
-    EXPECT_EQ(app->status.receiveRate, "-------");
-    EXPECT_TRUE(app->locks.snapshot);
-    EXPECT_FALSE(app->locks.reload);
+    EXPECT_FALSE(app->state.capturing() || locked(Control::MotionMode));
+    EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
+    EXPECT_EQ(app->readouts.receiveRate, "-------");
+    EXPECT_TRUE(locked(Control::TakeSnapshot));
+    EXPECT_FALSE(locked(Control::ReloadConfig));
     EXPECT_TRUE(app->view.pcdForceRedraw);
 }
 
@@ -45,8 +45,8 @@ TEST_F(AppTest, StartFailuresShowTheirNotices) {
     EXPECT_NE(log.text().find("] Failed to start capture : 7\n"), std::string::npos);
     EXPECT_EQ(app->notice.title, "Attention");
     EXPECT_EQ(app->notice.message, "PlayBack target file is not exist");
-    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
-    EXPECT_FALSE(app->status.playing);
+    EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
+    EXPECT_FALSE(app->state.playing());
 
     app->closeDevice();
     openCamera();
@@ -54,7 +54,7 @@ TEST_F(AppTest, StartFailuresShowTheirNotices) {
     app->startCapture();
     EXPECT_EQ(app->notice.title, "Warning");
     EXPECT_EQ(app->notice.message, "Failed to Start Capture.");
-    EXPECT_FALSE(app->status.capturing);
+    EXPECT_FALSE(app->state.capturing());
 }
 
 TEST_F(AppTest, FailedStopStillResetsTheState) {
@@ -67,7 +67,7 @@ TEST_F(AppTest, FailedStopStillResetsTheState) {
     EXPECT_NE(log.text().find("] Failed to stop capture : 12\n"), std::string::npos);
     EXPECT_EQ(app->notice.message, "Failed to Stop Capture.\n");
     EXPECT_EQ(app->notice.rect.size.x, 24 * 8 + 30);
-    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
+    EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
 }
 
 TEST_F(AppTest, FramesGiveRateLightTimesAndPlayTime) {
@@ -76,7 +76,7 @@ TEST_F(AppTest, FramesGiveRateLightTimesAndPlayTime) {
     app->startCapture();
     camera->queueFrame(0xFFFF, {}, 123);
     EXPECT_TRUE(app->updateCapture());
-    EXPECT_EQ(app->status.receiveRate, "-------");
+    EXPECT_EQ(app->readouts.receiveRate, "-------");
     EXPECT_EQ(app->mode.lightTimesShown, 123u);
     EXPECT_EQ(camera->framesOut, 0);
     app->closeDevice();
@@ -85,9 +85,9 @@ TEST_F(AppTest, FramesGiveRateLightTimesAndPlayTime) {
     app->startCapture();
     playback->queueFrame(3000, {900, 450});
     EXPECT_TRUE(app->updateCapture());
-    EXPECT_EQ(app->status.receiveRate, "  30.00");
-    EXPECT_EQ(app->status.playTime.current, (ClockTime{0, 0, 15}));
-    EXPECT_EQ(app->status.playTime.progress, 50);
+    EXPECT_EQ(app->readouts.receiveRate, "  30.00");
+    EXPECT_EQ(app->readouts.playTime.current, (ClockTime{0, 0, 15}));
+    EXPECT_EQ(app->readouts.playTime.progress, 50);
     EXPECT_EQ(playback->framesOut, 0);
 }
 
@@ -134,7 +134,7 @@ TEST_F(AppTest, EveryPipelineEventCase) {
         LogCapture log;
         EXPECT_FALSE(app->updateCapture());
         const std::string text = log.text();
-        EXPECT_EQ(app->status.device, c.status);
+        EXPECT_EQ(app->state.device(), c.status);
         EXPECT_EQ(app->notice.open, c.title != nullptr);
         if (c.title != nullptr) {
             EXPECT_EQ(app->notice.title, c.title);
@@ -154,18 +154,18 @@ TEST_F(AppTest, RecordEventsChangeTheRecordStatus) {
     openCamera();
     app->startCapture();
     app->setRecordStatus(RecordStatus::Recording);
-    EXPECT_TRUE(app->status.recording);
+    EXPECT_TRUE(app->state.recording());
     camera->queueEvent(kRecordId, EndOfData);
     app->updateCapture();
-    EXPECT_EQ(app->status.record, RecordStatus::Finished);
-    EXPECT_FALSE(app->status.recording);
+    EXPECT_EQ(app->state.record(), RecordStatus::Finished);
+    EXPECT_FALSE(app->state.recording());
 
     app->setRecordStatus(RecordStatus::Recording);
     camera->queueEvent(kRecordId, Failed);
     LogCapture log;
     app->updateCapture();
-    EXPECT_EQ(app->status.record, RecordStatus::Stopped);
-    EXPECT_FALSE(app->status.recording);
+    EXPECT_EQ(app->state.record(), RecordStatus::Stopped);
+    EXPECT_FALSE(app->state.recording());
 }
 
 TEST_F(AppTest, SnapshotCompletionUnlocksSaving) {
@@ -174,18 +174,35 @@ TEST_F(AppTest, SnapshotCompletionUnlocksSaving) {
     app->startCapture();
     camera->queueEvent(kDrawId, EndOfData);
     app->updateCapture();
-    EXPECT_TRUE(app->locks.saveSnapshot);  // not in snapshot mode
+    EXPECT_TRUE(locked(Control::SaveSnapshot));  // not in snapshot mode
 
-    app->status.snapshotMode = true;
-    camera->queueEvent(kDrawId, EndOfData);
+    app->takeSnapshot(1);
+    camera->drawSnapshotFrames(1);
     app->updateCapture();
-    EXPECT_FALSE(app->locks.saveSnapshot);
+    EXPECT_FALSE(locked(Control::SaveSnapshot));
 
     // Starting a recording leaves snapshot mode (drawing stage event 1).
     app->setRecordStatus(RecordStatus::Recording);
-    EXPECT_FALSE(app->status.snapshotMode);
-    EXPECT_TRUE(app->locks.saveSnapshot && app->locks.exitSnapshot);
+    EXPECT_FALSE(app->state.snapshotMode());
+    EXPECT_TRUE(locked(Control::SaveSnapshot) && locked(Control::ExitSnapshot));
     EXPECT_EQ(camera->stageEvents.back(), (StageEvent{kDrawId, 1, -1}));
+}
+
+TEST_F(AppTest, CompletionOfAPreviousCollectionLeavesTheNewOneUnsaved) {
+    start();
+    openCamera();
+    app->startCapture();
+    app->takeSnapshot(16);
+    camera->drawSnapshotFrames(16);  // complete: its end of data waits in the queue
+    app->takeSnapshot(16);           // taken again before the viewer saw it
+    app->updateCapture();
+    EXPECT_TRUE(locked(Control::SaveSnapshot)) << "the end of data of the first collection";
+    camera->drawSnapshotFrames(15);
+    app->updateCapture();
+    EXPECT_TRUE(locked(Control::SaveSnapshot));
+    camera->drawSnapshotFrames(1);
+    app->updateCapture();
+    EXPECT_FALSE(locked(Control::SaveSnapshot)) << "the second collection's own end of data";
 }
 
 TEST_F(AppTest, ClosedDeviceTakesNoEvents) {
@@ -199,30 +216,30 @@ TEST_F(AppTest, PlaybackStatesFromTheDevice) {
     start();
     openPlayback();
     app->startCapture();
-    EXPECT_TRUE(app->status.playing);
-    EXPECT_EQ(app->status.device, DeviceStatus::Streaming);
-    EXPECT_EQ(app->status.playingRate, "  30.00");
-    EXPECT_EQ(app->status.playTime.text, "   0 :  0 :  0 /    0 :  0 : 30");
+    EXPECT_TRUE(app->state.playing());
+    EXPECT_EQ(app->state.device(), DeviceStatus::Streaming);
+    EXPECT_EQ(app->readouts.playingRate, "  30.00");
+    EXPECT_EQ(app->readouts.playTime.text, "   0 :  0 :  0 /    0 :  0 : 30");
 
-    // Fast and slow play leave the pause flag as it was (the panel offers
-    // them only while not paused).
+    // Paused is what the device reports: resuming into another speed is no
+    // longer paused.
     const std::tuple<PlayBack::PlayState, DeviceStatus, bool> states[] = {
         {PlayBack::FastPlay, DeviceStatus::Fast, false}, {PlayBack::Pause, DeviceStatus::Pause, true},
-        {PlayBack::SlowPlay, DeviceStatus::Slow, true},  {PlayBack::Play, DeviceStatus::Streaming, false},
+        {PlayBack::SlowPlay, DeviceStatus::Slow, false},  {PlayBack::Play, DeviceStatus::Streaming, false},
         {PlayBack::Pause, DeviceStatus::Pause, true},    {PlayBack::Stop, DeviceStatus::Stopped, false}};
     for (const auto& [state, expected, paused] : states) {
         playback->playStatus = {state, 0xFFFF};
         app->updatePlayInfo(false);
-        EXPECT_EQ(app->status.device, expected);
-        EXPECT_EQ(app->status.paused, paused);
-        EXPECT_EQ(app->locks.snapshot, state == PlayBack::Pause || state == PlayBack::Stop);
-        EXPECT_EQ(app->status.playingRate, "-------");
+        EXPECT_EQ(app->state.device(), expected);
+        EXPECT_EQ(app->state.paused(), paused);
+        EXPECT_EQ(locked(Control::TakeSnapshot), state == PlayBack::Pause || state == PlayBack::Stop);
+        EXPECT_EQ(app->readouts.playingRate, "-------");
     }
     playback->playStatus = {static_cast<PlayBack::PlayState>(9), 100};
     LogCapture log;
     app->updatePlayInfo(false);
     EXPECT_NE(log.text().find("] Unknown state : 9\n"), std::string::npos);
-    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
+    EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
 }
 
 TEST_F(AppTest, NewNoticeReplacesTheShownOne) {

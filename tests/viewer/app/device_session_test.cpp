@@ -64,19 +64,18 @@ TEST_F(AppTest, TargetLinesWithCamerasEndWithPlayback) {
 
     // The last line opens the playback device although cameras exist.
     openPlayback();
-    EXPECT_EQ(app->device.target, kPlaybackTarget);
+    EXPECT_EQ(app->state.target(), kPlaybackTarget);
     EXPECT_EQ(playback->count("wakeupPl 0"), 1);
     EXPECT_TRUE(camera->calls.size() == 1);  // only the device list
-    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
-    EXPECT_TRUE(app->window.controlHeaderOpenRequest);
-    EXPECT_TRUE(app->window.sizeLocked);
+    EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
+    EXPECT_TRUE(locked(Control::WindowSize));
 }
 
 TEST_F(AppTest, SecondCameraLineOpensThatDevicesId) {
     pipelines.setupCamera = [](ScriptedPipeline& p) { p.devices = {{0, "R42K"}, {3, "R42K"}}; };
     start();
     ASSERT_TRUE(app->selectTarget(2));
-    EXPECT_EQ(app->device.target, 1u);
+    EXPECT_EQ(app->state.target(), 1u);
     EXPECT_EQ(camera->count("wakeupPl 3"), 1);
 }
 
@@ -85,7 +84,7 @@ TEST_F(AppTest, NoCameraLeavesOnlyPlaybackAndReloadSaysSo) {
     start();
     EXPECT_EQ(app->device.targetNames, (std::vector<std::string>{"Please select target", "PlayBack"}));
     EXPECT_FALSE(app->notice.open);
-    app->reloadPressed();
+    app->panels.target.reload();
     EXPECT_TRUE(app->notice.open);
     EXPECT_EQ(app->notice.title, "Warning");
     EXPECT_EQ(app->notice.message, "Camera device is not connected");
@@ -111,10 +110,10 @@ TEST_F(AppTest, OpenFailureShowsNoticeAndResetsTheSelection) {
     EXPECT_NE(log.text().find("[ERR][openDevice:"), std::string::npos);
     EXPECT_EQ(app->notice.message, "Failed to access target device");
     EXPECT_EQ(app->notice.title, "Warning");
-    EXPECT_EQ(app->device.selection, 0);
-    EXPECT_EQ(app->device.target, 0u);
-    EXPECT_FALSE(app->device.opened);
-    EXPECT_EQ(app->status.device, DeviceStatus::Closed);
+    EXPECT_EQ(app->device.targetLine(), 0);
+    EXPECT_EQ(app->state.target(), 0u);
+    EXPECT_FALSE(app->state.open());
+    EXPECT_EQ(app->state.device(), DeviceStatus::Closed);
 }
 
 TEST_F(AppTest, OpenPushesTheSettingsToTheStagesInOrder) {
@@ -143,11 +142,11 @@ TEST_F(AppTest, FilterTheCameraAppliesIsLockedWithEveryStepBeforeIt) {
     start();
     openCamera();
     const auto& p = app->processing;
-    EXPECT_TRUE(p.bilateralLocked);
+    EXPECT_TRUE(locked(Control::BilateralFilter));
     EXPECT_TRUE(p.bilateralEnable);
-    EXPECT_TRUE(p.medianLocked);
-    EXPECT_FALSE(p.flyingPixelLocked);
-    EXPECT_FALSE(p.distortionLocked);
+    EXPECT_TRUE(locked(Control::MedianFilter));
+    EXPECT_FALSE(locked(Control::FlyingPixelFilter));
+    EXPECT_FALSE(locked(Control::Distortion));
     // Locked filters get no enable event when the settings are pushed.
     const auto& ev = camera->stageEvents;
     const auto sent = [&](unsigned char code) {
@@ -161,7 +160,7 @@ TEST_F(AppTest, FilterTheCameraAppliesIsLockedWithEveryStepBeforeIt) {
 
     // Closing clears every lock.
     app->closeDevice();
-    EXPECT_FALSE(app->processing.bilateralLocked || app->processing.medianLocked);
+    EXPECT_FALSE(locked(Control::BilateralFilter) || locked(Control::MedianFilter));
 }
 
 TEST_F(AppTest, CameraCorrectingDistortionLocksEverything) {
@@ -172,8 +171,9 @@ TEST_F(AppTest, CameraCorrectingDistortionLocksEverything) {
     start();
     openCamera();
     const auto& p = app->processing;
-    EXPECT_TRUE(p.distortionLocked && p.distortionEnable);
-    EXPECT_TRUE(p.medianLocked && p.bilateralLocked && p.flyingPixelLocked);
+    EXPECT_TRUE(locked(Control::Distortion) && p.distortionEnable);
+    EXPECT_TRUE(locked(Control::MedianFilter) && locked(Control::BilateralFilter) &&
+                locked(Control::FlyingPixelFilter));
     const auto& ev = camera->stageEvents;
     EXPECT_EQ(std::count(ev.begin(), ev.end(), StageEvent{kLensId, 1, 1}), 0);
 }
@@ -183,7 +183,7 @@ TEST_F(AppTest, ConfiguredModeIsSelectedOnOpenWhenListed) {
     app->mode.configuredMode = 2;
     openCamera();
     EXPECT_EQ(camera->count("set 5"), 1);
-    EXPECT_EQ(app->mode.currentModeId, 2);
+    EXPECT_EQ(app->currentMode()->id, 2);
     EXPECT_EQ(app->mode.configuredMode, 2);
     EXPECT_EQ(app->view.viewLines, (std::vector<std::string>{"Depth + Point Cloud"}));
     EXPECT_EQ(app->view.windows.kinds, (std::array{WindowKind::Depth, WindowKind::PointCloud}));
@@ -208,7 +208,7 @@ TEST_F(AppTest, ModeRefreshReadsTheModesSettings) {
     const ModeState& m = app->mode;
     EXPECT_EQ(m.outputKindIndex, 1);  // DepthIrRaw is the mode's second kind
     EXPECT_EQ(app->view.primary, PrimaryImage::Raw);
-    EXPECT_FALSE(m.noLightTimes);
+    EXPECT_TRUE(app->state.mode().lightTimes);
     EXPECT_EQ(m.lightTimesShown, 80u);
     EXPECT_FALSE(camera->autoExposure);  // switched off on every refresh
     EXPECT_EQ(m.irDarkThreshold.max, 0);
@@ -277,12 +277,12 @@ TEST_F(AppTest, CloseWhileStreamingAndRecording) {
     EXPECT_LT(stop, shut);
     const auto& ev = camera->stageEvents;
     EXPECT_NE(std::find(ev.begin(), ev.end(), StageEvent{kRecordId, 1, -1}), ev.end());
-    EXPECT_EQ(app->status.device, DeviceStatus::Closed);
-    EXPECT_EQ(app->status.record, RecordStatus::Stopped);
-    EXPECT_FALSE(app->status.recording);
-    EXPECT_FALSE(app->device.opened);
-    EXPECT_FALSE(app->window.sizeLocked);
-    EXPECT_EQ(app->device.selection, 0);
+    EXPECT_EQ(app->state.device(), DeviceStatus::Closed);
+    EXPECT_EQ(app->state.record(), RecordStatus::Stopped);
+    EXPECT_FALSE(app->state.recording());
+    EXPECT_FALSE(app->state.open());
+    EXPECT_FALSE(locked(Control::WindowSize));
+    EXPECT_EQ(app->device.targetLine(), 0);
     EXPECT_EQ(app->view.windows.kinds, (std::array{WindowKind::None, WindowKind::None}));
     EXPECT_STREQ(windowTitle(app->view.windows.kinds[0], false), "None Image");
     EXPECT_EQ(app->view.viewLines, (std::vector<std::string>{"None"}));
@@ -296,8 +296,8 @@ TEST_F(AppTest, FailedShutdownStillCloses) {
     LogCapture log;
     app->closeDevice();
     EXPECT_NE(log.text().find("] Failed to close device : 12\n"), std::string::npos);
-    EXPECT_EQ(app->status.device, DeviceStatus::Closed);
-    EXPECT_FALSE(app->device.opened);
+    EXPECT_EQ(app->state.device(), DeviceStatus::Closed);
+    EXPECT_FALSE(app->state.open());
 }
 
 TEST_F(AppTest, DoubleSizeDoublesWindowsNoticesAndTextures) {
@@ -382,7 +382,7 @@ TEST_F(AppTest, CommandLinePathThatCannotBeARecordingIsRefusedAndTheSavedOneStay
         if (*c.problem == '\0') {
             EXPECT_TRUE(plays);
             EXPECT_EQ(app->paths.playback, c.dir);
-            EXPECT_EQ(app->status.device, DeviceStatus::Streaming);
+            EXPECT_EQ(app->state.device(), DeviceStatus::Streaming);
             continue;
         }
         EXPECT_FALSE(plays);
@@ -395,9 +395,9 @@ TEST_F(AppTest, CommandLinePathThatCannotBeARecordingIsRefusedAndTheSavedOneStay
             << logged;
         EXPECT_EQ(app->paths.playback, "/recordings/saved");
         // Open on the playback target, stopped, for the user to pick another.
-        EXPECT_TRUE(app->device.opened);
-        EXPECT_EQ(app->device.target, kPlaybackTarget);
-        EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
+        EXPECT_TRUE(app->state.open());
+        EXPECT_EQ(app->state.target(), kPlaybackTarget);
+        EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
         EXPECT_EQ(playback->count("startCapture"), 0);
     }
 }
@@ -407,8 +407,8 @@ TEST_F(AppTest, RecordingOnTheCommandLinePlays) {
     EXPECT_TRUE(app->playRecording("/data/Rec_20260101_000000"));
     EXPECT_EQ(playback->playTarget, "/data/Rec_20260101_000000");
     EXPECT_EQ(app->paths.playback, "/data/Rec_20260101_000000");
-    EXPECT_EQ(app->device.target, kPlaybackTarget);
-    EXPECT_EQ(app->status.device, DeviceStatus::Streaming);
+    EXPECT_EQ(app->state.target(), kPlaybackTarget);
+    EXPECT_EQ(app->state.device(), DeviceStatus::Streaming);
 }
 
 }  // namespace

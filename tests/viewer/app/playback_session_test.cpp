@@ -71,7 +71,7 @@ protected:
     std::filesystem::path saveSnapshotHere() {
         std::filesystem::create_directory(temp / "snapshots");
         app->paths.snapshot = temp / "snapshots";
-        app->panel.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
+        app->paths.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
             available = std::uint64_t{1} << 40;
             return Success;
         };
@@ -87,6 +87,9 @@ protected:
         EXPECT_EQ(image.size(), 64u * 48u * 2u);
         return image.size() < 2 ? -1 : static_cast<unsigned char>(image[0]) | static_cast<unsigned char>(image[1]) << 8;
     }
+
+    // Whether control `c` is locked in the viewer's state now.
+    bool locked(Control c) const { return !permissionsOf(app->state).enabled(c); }
 
     bool openPlayback() {
         return app->selectTarget(static_cast<std::uint16_t>(app->device.targetNames.size() - 1));
@@ -108,13 +111,13 @@ TEST_F(PlaybackSession, PlaysToTheEndWithOneNotice) {
     EXPECT_EQ(app->view.windows.kinds, (std::array{WindowKind::Depth, WindowKind::Ir}));
     EXPECT_EQ(app->view.windows.formats[0].width, 64);
     app->startCapture();
-    ASSERT_EQ(app->status.device, DeviceStatus::Streaming);
+    ASSERT_EQ(app->state.device(), DeviceStatus::Streaming);
     EXPECT_FALSE(app->notice.open);
 
     int frames = 0;
     // Frames arrive drawn: the depth renderer holds the recording's samples.
     ASSERT_TRUE(pumpUntil(*app, [&] {
-        if (app->status.receiveRate != "-------" || depthSample(0) != 0) {
+        if (app->readouts.receiveRate != "-------" || depthSample(0) != 0) {
             ++frames;
         }
         return depthSample(0) == 1000 && depthSample(63) == 3000;
@@ -122,8 +125,8 @@ TEST_F(PlaybackSession, PlaysToTheEndWithOneNotice) {
     ASSERT_TRUE(pumpUntil(*app, [&] { return app->notice.open; }));
     EXPECT_EQ(app->notice.title, "Attention");
     EXPECT_EQ(app->notice.message, "Reached End of record file");
-    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
-    EXPECT_FALSE(app->status.playing);
+    EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
+    EXPECT_FALSE(app->state.playing());
     EXPECT_GT(frames, 0);
 
     // Nothing more comes after the end: the notice is not shown again.
@@ -133,7 +136,7 @@ TEST_F(PlaybackSession, PlaysToTheEndWithOneNotice) {
         std::this_thread::sleep_for(2ms);
     }
     EXPECT_FALSE(app->notice.open);
-    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
+    EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
     // Stopping cleared the renderers.
     EXPECT_EQ(depthSample(0), 0);
 }
@@ -143,11 +146,11 @@ TEST_F(PlaybackSession, OpenCloseOpenAgain) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(openPlayback());
         app->startCapture();
-        ASSERT_EQ(app->status.device, DeviceStatus::Streaming);
+        ASSERT_EQ(app->state.device(), DeviceStatus::Streaming);
         ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
         app->closeDevice();
-        EXPECT_EQ(app->status.device, DeviceStatus::Closed);
-        EXPECT_FALSE(app->device.opened);
+        EXPECT_EQ(app->state.device(), DeviceStatus::Closed);
+        EXPECT_FALSE(app->state.open());
     }
     // A session closed before it started.
     ASSERT_TRUE(openPlayback());
@@ -161,7 +164,7 @@ TEST_F(PlaybackSession, DirectoryThatIsNoRecordingLeavesTheViewerUsable) {
     EXPECT_EQ(app->notice.message, "Not exist record files");
     app->notice.open = false;
     EXPECT_TRUE(app->playRecording(recording));
-    EXPECT_EQ(app->status.device, DeviceStatus::Streaming);
+    EXPECT_EQ(app->state.device(), DeviceStatus::Streaming);
     ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
     app->closeDevice();
 }
@@ -171,14 +174,13 @@ TEST_F(PlaybackSession, SnapshotOf128FramesBecomesSavableWhenTheDrawingStageHasT
     // frames at 60 frames per second.
     ASSERT_TRUE(app->playRecording(recordingOf(600, "long")));
     ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
-    ASSERT_FALSE(app->locks.snapshot);
+    ASSERT_FALSE(locked(Control::TakeSnapshot));
 
-    app->panel.snapshotFrameIndex = 4;  // "128"
-    app->takeSnapshot();
-    ASSERT_TRUE(app->status.snapshotMode);
-    EXPECT_TRUE(app->locks.saveSnapshot);
-    ASSERT_TRUE(pumpUntil(*app, [&] { return !app->locks.saveSnapshot || !app->status.snapshotMode; }));
-    ASSERT_TRUE(app->status.snapshotMode) << "the recording ended first";
+    app->takeSnapshot(128);
+    ASSERT_TRUE(app->state.snapshotMode());
+    EXPECT_TRUE(locked(Control::SaveSnapshot));
+    ASSERT_TRUE(pumpUntil(*app, [&] { return !locked(Control::SaveSnapshot) || !app->state.snapshotMode(); }));
+    ASSERT_TRUE(app->state.snapshotMode()) << "the recording ended first";
     {
         auto& depth = *app->render.all()[kDrawDepth];
         std::lock_guard lock(depth.mutex());
@@ -197,7 +199,7 @@ TEST_F(PlaybackSession, SnapshotOf128FramesBecomesSavableWhenTheDrawingStageHasT
     EXPECT_TRUE(std::filesystem::exists(saved / "IrStd.raw"));
     EXPECT_NE(readText(saved / "SnapshotInfo.json").find("\"frame_count\": \"128\""), std::string::npos);
     app->closeDevice();
-    EXPECT_FALSE(app->status.snapshotMode);
+    EXPECT_FALSE(app->state.snapshotMode());
 }
 
 TEST_F(PlaybackSession, FinishedSnapshotOutlivesTheEndOfTheRecordingUntilItIsLeft) {
@@ -205,16 +207,15 @@ TEST_F(PlaybackSession, FinishedSnapshotOutlivesTheEndOfTheRecordingUntilItIsLef
     // before the end.
     ASSERT_TRUE(app->playRecording(recordingOf(120, "end")));
     ASSERT_TRUE(pumpUntil(*app, [&] { return depthSample(0) == 1000; }));
-    app->panel.snapshotFrameIndex = 1;  // "16"
-    app->takeSnapshot();
+    app->takeSnapshot(16);
     ASSERT_TRUE(pumpUntil(*app, [&] { return app->notice.open; }));
     EXPECT_EQ(app->notice.message, "Reached End of record file");
     EXPECT_EQ(app->notice.detail, "");
-    EXPECT_EQ(app->status.device, DeviceStatus::Stopped);
-    ASSERT_TRUE(app->status.snapshotMode);
-    EXPECT_FALSE(app->locks.saveSnapshot);
-    EXPECT_FALSE(app->locks.exitSnapshot);
-    EXPECT_TRUE(app->locks.save && app->locks.reload) << "the configuration stays locked in snapshot mode";
+    EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
+    ASSERT_TRUE(app->state.snapshotMode());
+    EXPECT_FALSE(locked(Control::SaveSnapshot));
+    EXPECT_FALSE(locked(Control::ExitSnapshot));
+    EXPECT_TRUE(locked(Control::SaveConfig) && locked(Control::ReloadConfig)) << "the configuration stays locked in snapshot mode";
     EXPECT_EQ(depthSample(0), 1000) << "the mean is still shown";
 
     const std::filesystem::path saved = saveSnapshotHere();
@@ -224,22 +225,21 @@ TEST_F(PlaybackSession, FinishedSnapshotOutlivesTheEndOfTheRecordingUntilItIsLef
 
     // "Exit Snapshot" leaves the pictures of a stopped device.
     app->exitSnapshot();
-    EXPECT_FALSE(app->status.snapshotMode);
+    EXPECT_FALSE(app->state.snapshotMode());
     EXPECT_EQ(depthSample(0), 0);
-    EXPECT_FALSE(app->locks.reload);
+    EXPECT_FALSE(locked(Control::ReloadConfig));
     app->closeDevice();
 }
 
 TEST_F(PlaybackSession, SnapshotTheEndCutsShortIsDiscardedWithANotice) {
     ASSERT_TRUE(app->playRecording(recording));  // 24 frames
-    app->panel.snapshotFrameIndex = 4;            // "128"
-    app->takeSnapshot();
-    ASSERT_TRUE(app->status.snapshotMode);
+    app->takeSnapshot(128);
+    ASSERT_TRUE(app->state.snapshotMode());
     ASSERT_TRUE(pumpUntil(*app, [&] { return app->notice.open; }));
     EXPECT_EQ(app->notice.message, "Reached End of record file");
     EXPECT_EQ(app->notice.detail, "The snapshot of 128 frames was not complete and is discarded.");
-    EXPECT_FALSE(app->status.snapshotMode);
-    EXPECT_TRUE(app->locks.saveSnapshot);
+    EXPECT_FALSE(app->state.snapshotMode());
+    EXPECT_TRUE(locked(Control::SaveSnapshot));
     EXPECT_EQ(depthSample(0), 0);
     app->closeDevice();
 }
@@ -265,8 +265,8 @@ TEST_F(PlaybackSession, FilterSettingsTheStageWouldRefuseAreNotLoaded) {
 
     qor::test::LogCapture log;
     ASSERT_TRUE(openPlayback());  // pushes the settings to the stage
-    app->setFilterKsize(PostFilter::Median, 5);
-    EXPECT_EQ(app->notifyStage(kSmoothingStage, SmoothingThread::SetParams{app->processing.smoothing}), Success);
+    app->panels.filter.setFilterKsize(PostFilter::Median, 5);
+    EXPECT_EQ(app->device.notify(kSmoothingStage, SmoothingThread::SetParams{app->processing.smoothing}), Success);
     const std::string logged = log.text();
     EXPECT_EQ(logged.find("Invalid parameter"), std::string::npos) << logged;
     app->closeDevice();

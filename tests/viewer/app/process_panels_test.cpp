@@ -6,6 +6,7 @@
 
 #include "../persist/temp_dir.h"
 
+#include "app/depth_colors.h"
 #include "persist/viewer_config.h"
 #include "render/draw_image.h"
 #include "render/draw_pcd.h"
@@ -73,14 +74,14 @@ protected:
 
 TEST_F(PanelLogic, EditsReachTheStagesOnlyWhileADeviceIsOpen) {
     start();
-    app->setFilterEnable(PostFilter::Median, true);
-    app->setFilterKsize(PostFilter::Bilateral, 5);
-    app->setFlyingPixelThreshold(200);
-    app->setDistortionEnable(true);
-    app->setPcdCoord(1);
-    app->setOriginOffset(0, 100);
-    app->setRotation(2, 0.5f);
-    app->setPointColor(1);
+    app->panels.filter.setFilterEnable(PostFilter::Median, true);
+    app->panels.filter.setFilterKsize(PostFilter::Bilateral, 5);
+    app->panels.filter.setFlyingPixelThreshold(200);
+    app->panels.process.setDistortionEnable(true);
+    app->panels.process.setPcdCoord(1);
+    app->panels.process.setOriginOffset(0, 100);
+    app->panels.process.setRotation(2, 0.5f);
+    app->panels.view.setPointColor(1);
     EXPECT_TRUE(camera->stageEvents.empty());
     EXPECT_TRUE(playback->stageEvents.empty());
     // Stored, and pushed when a device opens.
@@ -97,17 +98,17 @@ TEST_F(PanelLogic, EditsReachTheStagesOnlyWhileADeviceIsOpen) {
         std::function<void()> edit;
         StageEvent sent;
     } cases[] = {
-        {"median off", [&] { app->setFilterEnable(PostFilter::Median, false); }, {kSmoothingId, 3, 0}},
-        {"bilateral on", [&] { app->setFilterEnable(PostFilter::Bilateral, true); }, {kSmoothingId, 4, 1}},
-        {"flying pixel on", [&] { app->setFilterEnable(PostFilter::FlyingPixel, true); }, {kSmoothingId, 5, 1}},
-        {"median size", [&] { app->setFilterKsize(PostFilter::Median, 5); }, {kSmoothingId, 6, -1}},
-        {"threshold", [&] { app->setFlyingPixelThreshold(300); }, {kSmoothingId, 6, -1}},
-        {"distortion off", [&] { app->setDistortionEnable(false); }, {kLensId, 1, 0}},
-        {"camera origin", [&] { app->setPcdCoord(0); }, {kLensId, 2, 0}},
-        {"offset", [&] { app->setOriginOffset(1, 5); }, {kLensId, 3, -1}},
-        {"rotation", [&] { app->setRotation(0, 0.1f); }, {kLensId, 3, -1}},
-        {"depth points", [&] { app->setPointColor(0); }, {kLensId, 4, 0}},
-        {"IR points", [&] { app->setPointColor(1); }, {kLensId, 4, 1}},
+        {"median off", [&] { app->panels.filter.setFilterEnable(PostFilter::Median, false); }, {kSmoothingId, 3, 0}},
+        {"bilateral on", [&] { app->panels.filter.setFilterEnable(PostFilter::Bilateral, true); }, {kSmoothingId, 4, 1}},
+        {"flying pixel on", [&] { app->panels.filter.setFilterEnable(PostFilter::FlyingPixel, true); }, {kSmoothingId, 5, 1}},
+        {"median size", [&] { app->panels.filter.setFilterKsize(PostFilter::Median, 5); }, {kSmoothingId, 6, -1}},
+        {"threshold", [&] { app->panels.filter.setFlyingPixelThreshold(300); }, {kSmoothingId, 6, -1}},
+        {"distortion off", [&] { app->panels.process.setDistortionEnable(false); }, {kLensId, 1, 0}},
+        {"camera origin", [&] { app->panels.process.setPcdCoord(0); }, {kLensId, 2, 0}},
+        {"offset", [&] { app->panels.process.setOriginOffset(1, 5); }, {kLensId, 3, -1}},
+        {"rotation", [&] { app->panels.process.setRotation(0, 0.1f); }, {kLensId, 3, -1}},
+        {"depth points", [&] { app->panels.view.setPointColor(0); }, {kLensId, 4, 0}},
+        {"IR points", [&] { app->panels.view.setPointColor(1); }, {kLensId, 4, 1}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(eventsOf(c.edit), std::vector<StageEvent>{c.sent}) << c.what;
@@ -124,32 +125,32 @@ TEST_F(PanelLogic, EditsReachTheStagesOnlyWhileADeviceIsOpen) {
 TEST_F(PanelLogic, ValuesAreClampedToWhatTheControlsOffer) {
     start();
     openCamera();
-    app->setFlyingPixelThreshold(-5);
+    app->panels.filter.setFlyingPixelThreshold(-5);
     EXPECT_EQ(app->processing.smoothing.flying_pixel.threshold, 0);
-    app->setFlyingPixelThreshold(9000);
+    app->panels.filter.setFlyingPixelThreshold(9000);
     EXPECT_EQ(app->processing.smoothing.flying_pixel.threshold, 8000);
 
-    app->setOriginOffset(0, 40000);
-    app->setOriginOffset(2, -40000);
+    app->panels.process.setOriginOffset(0, 40000);
+    app->panels.process.setOriginOffset(2, -40000);
     EXPECT_EQ(app->processing.offset, (std::array<std::int32_t, 3>{32767, 0, -32768}));
     EXPECT_EQ(camera->origins.back().origin.x, 32767);
     EXPECT_EQ(camera->origins.back().origin.z, -32768);
 
     // Radians in the panel, tenths of a degree to the lens stage.
-    app->setRotation(0, 0.7854f);
-    app->setRotation(1, 0.01f);
-    app->setRotation(2, 4.0f);
+    app->panels.process.setRotation(0, 0.7854f);
+    app->panels.process.setRotation(1, 0.01f);
+    app->panels.process.setRotation(2, 4.0f);
     EXPECT_FLOAT_EQ(camera->origins.back().rotation.x, 45.0f);
     EXPECT_FLOAT_EQ(camera->origins.back().rotation.y, 0.6f);
     EXPECT_FLOAT_EQ(camera->origins.back().rotation.z, 180.0f);
     EXPECT_FLOAT_EQ(app->processing.rotation[2], std::numbers::pi_v<float>);
 
-    app->setGrayTone(60.0f, 0.0f);
+    app->panels.view.setGrayTone(60.0f, 0.0f);
     EXPECT_FLOAT_EQ(app->render.grays()->gain(), 50.0f);
     EXPECT_FLOAT_EQ(app->render.grays()->gamma(), 0.1f);
-    app->setGridInterval(20);
+    app->panels.view.setGridInterval(20);
     EXPECT_EQ(app->view.gridInterval, 100);
-    app->setInterleave(true, 200000, 3);
+    app->panels.view.setInterleave(true, 200000, 3);
     const InterleaveSettings thinning = app->render.pointCloud()->interleave();
     EXPECT_FLOAT_EQ(thinning.distance, 100000.0f);
     EXPECT_EQ(thinning.step, 2);
@@ -159,23 +160,24 @@ TEST_F(PanelLogic, DepthColourControlsKeepEightMillimetresApart) {
     start();
     openCamera();  // mode range 100-4000 mm
     ASSERT_EQ(app->view.modeRange, (RangeU16{100, 4000}));
-    EXPECT_EQ(app->panel.rangeMinText, "100 mm");
-    EXPECT_EQ(app->panel.rangeMaxText, " 4000 mm");
+    EXPECT_EQ(rangeTexts(app->view.modeRange)[0], "100 mm");
+    EXPECT_EQ(rangeTexts(app->view.modeRange)[1], " 4000 mm");
     const std::vector<std::uint32_t> fullBar = app->view.colorBar;
+    const std::uint64_t fullBarVersion = app->view.colorBarVersion;
 
-    app->setDepthColorMin(500);
+    app->panels.view.setDepthColorMin(500);
     EXPECT_EQ(app->view.maxBounds, (std::array{508, 4000}));
-    app->setDepthColorMax(400);  // below what the maximum control allows
+    app->panels.view.setDepthColorMax(400);  // below what the maximum control allows
     EXPECT_EQ(app->view.colorMax, 508);
     EXPECT_EQ(app->view.minBounds, (std::array{100, 500}));
-    app->setDepthColorMin(700);
+    app->panels.view.setDepthColorMin(700);
     EXPECT_EQ(app->view.colorMin, 500);
     EXPECT_EQ(app->render.colors()->range(), (RangeU16{500, 508}));
     // The bar still spans the mode range, now coloured by the narrow table.
     EXPECT_EQ(app->view.colorBar.size(), fullBar.size());
     EXPECT_NE(app->view.colorBar, fullBar);
     EXPECT_EQ(app->view.colorBar.front(), app->render.colors()->lookup(100));
-    EXPECT_TRUE(app->panel.colorBarChanged);
+    EXPECT_GT(app->view.colorBarVersion, fullBarVersion) << "the panel uploads the bar again";
 
     // A mode refresh resets the controls to the mode's range.
     app->updateModeInfo();
@@ -183,7 +185,7 @@ TEST_F(PanelLogic, DepthColourControlsKeepEightMillimetresApart) {
     EXPECT_EQ(app->view.colorMax, 4000);
     app->closeDevice();
     EXPECT_EQ(app->view.modeRange, (RangeU16{0, 65534}));
-    EXPECT_EQ(app->panel.rangeMaxText, "65534 mm");
+    EXPECT_EQ(rangeTexts(app->view.modeRange)[1], "65534 mm");
 }
 
 TEST_F(PanelLogic, TableChangesRecolourAtOnceOnlyWhilePaused) {
@@ -191,7 +193,7 @@ TEST_F(PanelLogic, TableChangesRecolourAtOnceOnlyWhilePaused) {
     openPlayback();  // 320 x 240 depth and IR in the renderers
     app->startCapture();
     playbackState(PlayBack::Play);
-    ASSERT_EQ(app->status.device, DeviceStatus::Streaming);
+    ASSERT_EQ(app->state.device(), DeviceStatus::Streaming);
     const RendererArray& r = app->render.all();
     r[kDrawDepth]->draw(ImageData{{}, std::vector<std::uint16_t>(320 * 240, 1000)});
     r[kDrawIr]->draw(ImageData{{}, std::vector<std::uint16_t>(320 * 240, 2000)});
@@ -214,20 +216,20 @@ TEST_F(PanelLogic, TableChangesRecolourAtOnceOnlyWhilePaused) {
     const std::uint32_t irBefore = irPixel();
 
     // Streaming: the next frame shows the new tables.
-    app->setDepthColorMin(900);
-    app->setGrayTone(3.0f, 1.0f);
+    app->panels.view.setDepthColorMin(900);
+    app->panels.view.setGrayTone(3.0f, 1.0f);
     EXPECT_EQ(depthPixel(), depthBefore);
     EXPECT_EQ(irPixel(), irBefore);
     EXPECT_EQ(raw.refreshes, 0);
 
     playbackState(PlayBack::Pause);
-    ASSERT_EQ(app->status.device, DeviceStatus::Pause);
-    app->setDepthColorMax(1200);
+    ASSERT_EQ(app->state.device(), DeviceStatus::Pause);
+    app->panels.view.setDepthColorMax(1200);
     EXPECT_EQ(depthPixel(), app->render.colors()->lookup(1000));
     EXPECT_NE(depthPixel(), depthBefore);
     EXPECT_EQ(pointColour(), app->render.colors()->lookup(1000));
     EXPECT_EQ(raw.refreshes, 0) << "RAW planes are grey";
-    app->setGrayTone(0.5f, 2.0f);
+    app->panels.view.setGrayTone(0.5f, 2.0f);
     EXPECT_EQ(irPixel(), app->render.grays()->lookup(2000));
     EXPECT_EQ(raw.refreshes, 1);
 }
@@ -244,27 +246,27 @@ TEST_F(PanelLogic, GrayscalePointsNeedAnIrPlane) {
         app->processing.pointColor = 0;
         camera->modeId = c.mode;
         app->updateModeInfo();
-        const auto sent = eventsOf([&] { app->setPointColor(1); });
+        const auto sent = eventsOf([&] { app->panels.view.setPointColor(1); });
         EXPECT_EQ(app->processing.pointColor, c.pointColor) << "mode " << int(c.mode);
         EXPECT_EQ(sent.size(), static_cast<std::size_t>(c.pointColor)) << "mode " << int(c.mode);
-        EXPECT_EQ(app->pointColorIrAllowed(), c.pointColor == 1);
+        EXPECT_EQ(!locked(Control::IrPointColor), c.pointColor == 1);
     }
 }
 
 TEST_F(PanelLogic, CoordinatesPickTheViewsLines) {
     start();
     openCamera();
-    app->setPcdCoord(1);
+    app->panels.process.setPcdCoord(1);
     EXPECT_EQ(app->view.auxStyle, kLinesGrid);
-    app->setPcdCoord(0);
+    app->panels.process.setPcdCoord(0);
     EXPECT_EQ(app->view.auxStyle, kLinesRays);
     app->view.auxStyle = kLinesWideGrid;  // a field of view beyond 180 degrees
-    app->setPcdCoord(0);
+    app->panels.process.setPcdCoord(0);
     EXPECT_EQ(app->view.auxStyle, kLinesWideGrid);
 
-    app->selectViewPoint(kViewLeft);
+    app->panels.view.selectViewPoint(kViewLeft);
     EXPECT_EQ(app->render.pointCloud()->camera().viewType(), kViewLeft);
-    app->setGridInterval(1500);
+    app->panels.view.setGridInterval(1500);
     EXPECT_EQ(app->render.pointCloud()->camera().gridExtent(), 4500u);  // 4000 mm rounded up
 }
 
@@ -272,7 +274,7 @@ TEST_F(PanelLogic, WindowSizeChangesOnlyWithoutADevice) {
     start();
     app->setSizeMode(SizeMode::Double);
     EXPECT_EQ(app->window.layout.mainWidth, 3224);
-    EXPECT_EQ(app->panel.colorBarWidth, 600 - 33);
+    EXPECT_EQ(colorBarSize(app->window.layout.scale)[0], 600 - 33);
     openCamera();
     app->setSizeMode(SizeMode::Default);
     EXPECT_EQ(app->window.sizeMode, SizeMode::Double);
@@ -284,75 +286,79 @@ TEST_F(PanelLogic, WindowSizeChangesOnlyWithoutADevice) {
 TEST_F(PanelLogic, HiddenControlPanelLocksSaveAndReloadUntilShown) {
     start();
     openPlayback();
-    ASSERT_FALSE(app->locks.save || app->locks.reload);
+    ASSERT_FALSE(locked(Control::SaveConfig) || locked(Control::ReloadConfig));
     app->toggleControlPanel();
-    EXPECT_TRUE(app->window.panelHidden);
+    EXPECT_TRUE(app->state.panelHidden());
     EXPECT_EQ(app->window.layout.mainWidth, 1312);
-    EXPECT_TRUE(app->locks.save && app->locks.reload);
+    EXPECT_TRUE(locked(Control::SaveConfig) && locked(Control::ReloadConfig));
     // Nothing unlocks them while hidden.
     app->exitSnapshot();
     app->setRecordStatus(RecordStatus::Finished);
     app->stopCapture();
-    EXPECT_TRUE(app->locks.save && app->locks.reload);
+    EXPECT_TRUE(locked(Control::SaveConfig) && locked(Control::ReloadConfig));
 
     app->toggleControlPanel();
-    EXPECT_FALSE(app->window.panelHidden);
+    EXPECT_FALSE(app->state.panelHidden());
     EXPECT_EQ(app->window.layout.mainWidth, 1612);
-    EXPECT_FALSE(app->locks.save || app->locks.reload);
+    EXPECT_FALSE(locked(Control::SaveConfig) || locked(Control::ReloadConfig));
 
     // Shown again while streaming: Reload stays locked.
     app->startCapture();
     playbackState(PlayBack::Play);
     app->toggleControlPanel();
     app->toggleControlPanel();
-    EXPECT_FALSE(app->locks.save);
-    EXPECT_TRUE(app->locks.reload);
+    EXPECT_FALSE(locked(Control::SaveConfig));
+    EXPECT_TRUE(locked(Control::ReloadConfig));
 }
 
 TEST_F(PanelLogic, SnapshotTakeCompleteRetakeAndExit) {
     start();
     openPlayback();
-    app->takeSnapshot();  // not streaming: locked
-    EXPECT_FALSE(app->status.snapshotMode);
+    app->takeSnapshot(128);  // not streaming: locked
+    EXPECT_FALSE(app->state.snapshotMode());
     app->startCapture();
     playbackState(PlayBack::Play);
-    ASSERT_FALSE(app->locks.snapshot);
+    ASSERT_FALSE(locked(Control::TakeSnapshot));
 
-    app->panel.snapshotFrameIndex = 4;
     playback->stageEvents.clear();
-    app->takeSnapshot();
+    app->takeSnapshot(128);
     EXPECT_EQ(playback->stageEvents, (std::vector<StageEvent>{{kDrawId, 0, 128}}));
-    EXPECT_TRUE(app->status.snapshotMode);
-    EXPECT_FALSE(app->locks.exitSnapshot);
-    EXPECT_TRUE(app->locks.saveSnapshot && app->locks.save && app->locks.reload);
+    EXPECT_TRUE(app->state.snapshotMode());
+    EXPECT_FALSE(locked(Control::ExitSnapshot));
+    EXPECT_TRUE(locked(Control::SaveSnapshot) && locked(Control::SaveConfig) && locked(Control::ReloadConfig));
     EXPECT_TRUE(app->view.pcdForceRedraw);
 
     // Frames alone do not finish it; the drawing stage's end of data does.
     playback->queueFrame(3000);
     app->updateCapture();
-    EXPECT_TRUE(app->locks.saveSnapshot);
-    playback->queueEvent(kDrawId, EndOfData);
+    EXPECT_TRUE(locked(Control::SaveSnapshot));
+    playback->drawSnapshotFrames(127);
     app->updateCapture();
-    EXPECT_FALSE(app->locks.saveSnapshot);
+    EXPECT_TRUE(locked(Control::SaveSnapshot));
+    playback->drawSnapshotFrames(1);
+    app->updateCapture();
+    EXPECT_FALSE(locked(Control::SaveSnapshot));
 
     // Taken again: a new collection, nothing to save until it completes.
-    app->takeSnapshot();
-    EXPECT_TRUE(app->locks.saveSnapshot);
+    app->takeSnapshot(128);
+    EXPECT_TRUE(locked(Control::SaveSnapshot));
 
     playback->stageEvents.clear();
     app->exitSnapshot();
     EXPECT_EQ(playback->stageEvents, (std::vector<StageEvent>{{kDrawId, 1, -1}}));
-    EXPECT_FALSE(app->status.snapshotMode);
-    EXPECT_TRUE(app->locks.exitSnapshot && app->locks.saveSnapshot);
-    EXPECT_FALSE(app->locks.save);
-    EXPECT_TRUE(app->locks.reload) << "still streaming";
+    EXPECT_FALSE(app->state.snapshotMode());
+    EXPECT_TRUE(locked(Control::ExitSnapshot) && locked(Control::SaveSnapshot));
+    EXPECT_FALSE(locked(Control::SaveConfig));
+    EXPECT_TRUE(locked(Control::ReloadConfig)) << "still streaming";
 }
 
 TEST_F(PanelLogic, SaveResultsBecomeNotices) {
     start();
     openCamera();
-    // The drawing stage's part: two frames collected into depth and IR.
-    app->panel.snapshotFramesSent = 2;
+    // A snapshot of two frames; the drawing stage's part: the two frames
+    // collected into depth and IR.
+    app->startCapture();
+    app->takeSnapshot(2);
     for (std::size_t i : {kDrawDepth, kDrawIr}) {
         DrawImage& r = *app->render.all()[i];
         r.beginSnapshot(2);
@@ -384,17 +390,16 @@ TEST_F(PanelLogic, SaveResultsBecomeNotices) {
     for (const Case& c : cases) {
         TempDir temp;
         app->paths.snapshot = c.directoryExists ? temp.path() : temp / "missing";
-        app->panel.snapshotSpace = c.space;
+        app->paths.snapshotSpace = c.space;
         camera->getFailures.clear();
         if (c.deviceInfo != Success) {
             camera->getFailures[CMD_DEV_INFO] = c.deviceInfo;
         }
-        app->status.snapshotMode = true;
         LogCapture log;
         EXPECT_EQ(app->saveSnapshot(), c.result) << c.what;
         EXPECT_EQ(app->notice.title, c.title) << c.what;
         EXPECT_EQ(app->notice.message, c.message) << c.what;
-        EXPECT_TRUE(app->status.snapshotMode) << c.what;
+        EXPECT_TRUE(app->state.snapshotMode()) << c.what;
         if (c.result == 0) {
             const auto dirs = std::distance(std::filesystem::directory_iterator(temp.path()), {});
             ASSERT_EQ(dirs, 1) << c.what;
@@ -416,20 +421,20 @@ TEST_F(PanelLogic, RawWindowCanBeShownAgainAfterTheUserClosedIt) {
     };
     FakeRawWindow& raw = startWithRawWindow();
     openCamera();
-    EXPECT_FALSE(app->rawWindowShowable()) << "shown";
+    EXPECT_FALSE(app->panels.view.rawWindowShowable()) << "shown";
     raw.userClosed = true;
-    EXPECT_TRUE(app->rawWindowShowable());
-    app->showRawWindow();
+    EXPECT_TRUE(app->panels.view.rawWindowShowable());
+    app->panels.view.showRawWindow();
     EXPECT_EQ(raw.shows, 1);
-    EXPECT_FALSE(app->rawWindowShowable());
+    EXPECT_FALSE(app->panels.view.rawWindowShowable());
 
     // A mode without RAW planes has no window to show.
     raw.userClosed = true;
     camera->formats[RawG1] = {};
     camera->modeId = 2;
     app->updateModeInfo();
-    EXPECT_FALSE(app->rawWindowShowable());
-    app->showRawWindow();
+    EXPECT_FALSE(app->panels.view.rawWindowShowable());
+    app->panels.view.showRawWindow();
     EXPECT_EQ(raw.shows, 1);
 }
 
@@ -456,13 +461,13 @@ TEST_F(ReloadConfig, AppliesTheFileAndRetargetsAStoppedPlayback) {
     start();
     app->paths.playback = "/recordings/first";
     openPlayback();
-    ASSERT_EQ(app->status.playingRate, "-------");
+    ASSERT_EQ(app->readouts.playingRate, "-------");
     playback->playStatus = {PlayBack::Stop, 2500};
     playback->stageEvents.clear();
     app->reloadConfig();
     EXPECT_EQ(playback->playTarget, temp / "other");
     EXPECT_EQ(app->paths.playback, temp / "other");
-    EXPECT_EQ(app->status.playingRate, "  25.00") << "the play status is read again";
+    EXPECT_EQ(app->readouts.playingRate, "  25.00") << "the play status is read again";
     EXPECT_EQ(app->view.auxStyle, kLinesGrid);
     // The open device's stages follow the reloaded settings.
     EXPECT_TRUE(app->processing.medianEnable);

@@ -1,19 +1,16 @@
 // The real HALDEN_ToF_Viewer with --emulated-camera in a virtual X server,
-// used with the mouse and keyboard as a person would: open the emulated
-// camera (in the configured mode 2), change its mode to 0, set its light
-// times, start capturing, record 8 s and stop; then open the recording in
-// the playback device, play, pause, jump, take a 16-frame snapshot and save
-// it as CSV. The recording on disk holds the 8 s of the chosen mode with
-// the chosen light times, frame by frame as the camera streamed them, the
-// snapshot its CSV tables, and the notices on the way are the expected ones.
+// used with the mouse and keyboard as a person would, its controls found
+// by name: open the emulated camera (in the configured mode 2), change its
+// mode to 0, set its light times, start capturing, record 8 s and stop;
+// then open the recording in the playback device, play, pause, jump, play
+// on slowly, take a 16-frame snapshot, let the recording end and save the
+// snapshot it keeps as CSV. The recording on disk holds the 8 s of the
+// chosen mode with the chosen light times, frame by frame as the camera
+// streamed them, the snapshot its CSV tables, and the notices on the way
+// are the expected ones.
 //
-// Control window at Default size with the camera open (every other node
-// closed): "Control" at y 100-117 with "Start Capture" / "Stop Capture" at
-// y 118-136, "Motion Mode" at y 140-157; with "Motion Mode" open its lines
-// at y 156-171 and 172-187, "Light Times" at y 206-222 and "Record" at
-// y 276-293; with "Light Times" open its slider at y 263-281 (x 29-295);
-// with "Record" open the length field "(sec)" at y 316-334 (x 116-216) and
-// "Start Record" at y 340-358.
+// Every step waits for what it should lead to (a status, a value, an item
+// appearing), not for a time, so that a busy machine only makes it slower.
 #include "viewer_screen.h"
 
 #include "../persist/temp_dir.h"
@@ -46,16 +43,6 @@ constexpr std::uint8_t kMode = 0;
 constexpr std::uint32_t kLightTimes = 1500;
 constexpr int kRecordSeconds = 8;
 constexpr std::uint32_t kRecordFrames = 240;
-// An empty part of the control panel while a modal notice is open (the
-// window's background, 0x0e0e0e otherwise).
-constexpr std::uint32_t kDimmedBackground = 0x505050;
-// Widths in pixels of the notices met on the way (7 pixels a character):
-// "Record is finished", "Saving snapshot is finished", "Reached End of
-// record file".
-constexpr int kRecordFinishedSpan = 172;
-constexpr int kSnapshotSavedSpan = 244;
-constexpr int kEndOfRecordSpan = 236;
-
 // The frames a recording holds and its mode, read through the public
 // playback device; nothing while it cannot be read (still being written).
 struct RecordingView {
@@ -109,89 +96,83 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     XSession x(1700, 700);
     ASSERT_TRUE(x.ok());
     auto viewer = startViewer(x, temp.path(), {"--emulated-camera"});
-    auto statusWidth = [&] { return deviceStatusTextWidth(x.screenshot(0, 0, 1612, 600)); };
-    // "Closed": the window is drawn.
-    ASSERT_TRUE(waitFor([&] { return statusWidth() > 35 && statusWidth() <= 42; }, 60s));
-
-    // A slow machine may miss a click between two frames: steps that show
-    // are checked and tried once more.
-    auto step = [&](int cx, int cy, const std::function<bool()>& done) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (x.click(cx, cy) && waitFor(done, 15s)) {
-                return true;
-            }
-        }
-        return false;
+    Widgets w(temp.path());
+    const auto status = [&](const char* text) {
+        return [&w, text] { return w.value("Status/Device Status") == text; };
     };
-    auto stopped = [&] { return statusWidth() > 42 && statusWidth() <= 49; };
-    auto streaming = [&] { return statusWidth() > 56 && statusWidth() <= 63; };
+    const auto shows = [&w](const char* path, const std::string& value) {
+        return [&w, path, value] { return w.value(path) == value; };
+    };
+    const auto drawn = [&w](const char* path) {
+        return [&w, path] {
+            w.read();
+            return w.find(path) != nullptr;
+        };
+    };
+    const auto gone = [&w](const char* path) {
+        return [&w, path] {
+            return w.read() && w.find(path) == nullptr;
+        };
+    };
+    // Clicks a field and types `text` over what it holds, ending with Enter.
+    const auto typeInto = [&](const char* path, const std::string& text) {
+        return clickNamed(x, w, path) && x.key("ctrl+a") && x.type(text) && x.key("Return");
+    };
+    // A notice saying `message` shows, and its "Close" closes it.
+    const auto closeNotice = [&](const char* title, const char* message) -> ::testing::AssertionResult {
+        const std::string close = std::string(title) + "/Close";
+        const std::string text = std::string(title) + "/Message";
+        if (!waitFor(shows(text.c_str(), message), 120s)) {
+            return ::testing::AssertionFailure() << "no notice \"" << message << "\", shown: \""
+                                                 << w.value(text.c_str()) << '"';
+        }
+        if (!clickNamed(x, w, close, gone(close.c_str()))) {
+            return ::testing::AssertionFailure() << "\"" << message << "\" did not close";
+        }
+        return ::testing::AssertionSuccess();
+    };
+    // The window is drawn.
+    ASSERT_TRUE(waitFor(status("Closed"), 120s)) << readAll(temp / "stderr.txt");
 
-    // The combo (y 31-49) lists "Please select target", "0 : R42K", "PlayBack".
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        ASSERT_TRUE(x.click(150, 40));
-        ASSERT_TRUE(x.click(60, 75));
-        opened = waitFor(stopped, 15s);
+    // The combo lists "Please select target", "0 : R42K", "PlayBack".
+    const char* kCombo = "Target Device/Target Device";
+    ASSERT_TRUE(clickNamed(x, w, kCombo, drawn("Target Device/Target Device/0 : R42K")));
+    ASSERT_TRUE(clickNamed(x, w, "Target Device/Target Device/0 : R42K", status("Stopped")))
+        << readAll(temp / "stderr.txt");
+
+    // "Motion Mode", then its first line: mode 0, whose light times can be set.
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Motion Mode", shows("Device Control/Motion Mode", "open")));
+    std::string modeLine;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            w.read();
+            modeLine = w.pathStartingWith("Device Control/Motion Mode/0 : ");
+            return !modeLine.empty();
+        },
+        60s));
+    ASSERT_TRUE(clickNamed(x, w, modeLine, [&] { return w.usable("Device Control/Light Times"); }));
+    // "Light Times", then its slider: a Ctrl+click makes it a text field,
+    // which takes 1500.
+    const char* kSlider = "Device Control/Light Times/Light Times";
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Light Times", drawn(kSlider)));
+    const std::string lightTimes = std::to_string(kLightTimes);
+    for (int attempt = 0; attempt < 3 && w.value(kSlider) != lightTimes; ++attempt) {
+        ASSERT_TRUE(x.xdotool({"keydown", "ctrl"}).ok);
+        ASSERT_TRUE(clickNamed(x, w, kSlider));
+        ASSERT_TRUE(x.xdotool({"keyup", "ctrl"}).ok);
+        ASSERT_TRUE(x.key("ctrl+a"));
+        ASSERT_TRUE(x.type(lightTimes));
+        ASSERT_TRUE(x.key("Return"));
+        waitFor(shows(kSlider, lightTimes), 30s);
     }
-    ASSERT_TRUE(opened) << readAll(temp / "stderr.txt");
+    EXPECT_EQ(w.value(kSlider), lightTimes);
+    // "Record", then its length (typed over, the edit ended with Enter).
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Record", drawn("Device Control/Record/(sec)")));
+    ASSERT_TRUE(typeInto("Device Control/Record/(sec)", std::to_string(kRecordSeconds)));
+    ASSERT_TRUE(waitFor(shows("Device Control/Record/(sec)", std::to_string(kRecordSeconds)), 60s));
 
-    // Where the grab (0x3d85e0, 10 pixels wide) of a slider spanning x 29-295
-    // stands on row `y`: the mean x of its pixels, 0 when none shows.
-    auto grabCentre = [&](int y) {
-        constexpr std::uint32_t kGrab = 0xFFE0853D;  // RGBA bytes 3d 85 e0 ff
-        return area(x.screenshot(0, 0, 296, y + 1), kGrab, PixelRect{29, y, 296, y + 1}, 0).meanX;
-    };
-    auto grabAt = [](double share) { return 29 + 5 + share * (267 - 10); };
-
-    // "Motion Mode", then its first line: mode 0.
-    ASSERT_TRUE(x.click(60, 148));
-    ASSERT_TRUE(x.click(60, 164));
-    // "Light Times" (enabled in mode 0), then its slider: a Ctrl+click makes
-    // it a text field, which takes 1500. Its grab (row 272) then stands at
-    // 1400 / 1900 of the slider's travel. The node is closed again.
-    const double lightTimesGrab = grabAt((kLightTimes - 100.0) / 1900.0);
-    ASSERT_TRUE(step(60, 214, [&] { return grabCentre(272) > 0; }));
-    ASSERT_TRUE(x.xdotool({"keydown", "ctrl"}).ok);
-    ASSERT_TRUE(x.click(160, 272));
-    ASSERT_TRUE(x.xdotool({"keyup", "ctrl"}).ok);
-    ASSERT_TRUE(x.key("ctrl+a"));
-    ASSERT_TRUE(x.type(std::to_string(kLightTimes)));
-    ASSERT_TRUE(x.key("Return"));
-    EXPECT_TRUE(waitFor([&] { return std::abs(grabCentre(272) - lightTimesGrab) <= 4; }, 15s)) << grabCentre(272);
-    ASSERT_TRUE(step(60, 214, [&] { return grabCentre(272) == 0; }));
-    // "Record", then the length (selected and typed over), the edit ending
-    // with a click on the panel's empty part.
-    ASSERT_TRUE(x.click(60, 284));
-    ASSERT_TRUE(x.click(166, 325));
-    ASSERT_TRUE(x.key("ctrl+a"));
-    ASSERT_TRUE(x.type(std::to_string(kRecordSeconds)));
-    ASSERT_TRUE(x.click(150, 590));
-
-    // Notices are modal: the rest of the screen dims. The notice's width
-    // (its title bar, 0x294a7a, on row 275) follows the length of its text;
-    // "Close" is at (760, 318) for each notice here.
-    auto dimmedAt = [&](int px, int py) { return x.screenshot(px, py, 1, 1).at(px, py) == kDimmedBackground; };
-    auto noticeSpan = [&] {
-        const Screenshot shot = x.screenshot(300, 275, 1312, 1);
-        int first = -1, last = -1;
-        for (int px = 300; px < 1612; ++px) {
-            if (shot.at(px, 275) == 0x294a7a) {
-                first = first < 0 ? px : first;
-                last = px;
-            }
-        }
-        return first < 0 ? 0 : last - first + 1;
-    };
-    auto closeNotice = [&](int expectedSpan) {
-        const bool shown = waitFor([&] { return dimmedAt(150, 590); }, 60s);
-        const int span = noticeSpan();
-        const bool closed = step(760, 318, [&] { return !dimmedAt(150, 590); });
-        return shown && closed && std::abs(span - expectedSpan) <= 3 ? ::testing::AssertionSuccess()
-                                                                    : ::testing::AssertionFailure() << span;
-    };
-
-    ASSERT_TRUE(step(60, 127, streaming));
-    ASSERT_TRUE(x.click(60, 349));  // "Start Record"
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Control/Start Capture", status("Streaming")));
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Record/Start Record", shows("Status/Record Status", "Recording")));
     std::filesystem::path recording;
     RecordingView view;
     EXPECT_TRUE(waitFor(
@@ -200,72 +181,69 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
             view = recording.empty() ? RecordingView{} : readRecording(recording);
             return view.readable && view.frames >= kRecordFrames;
         },
-        60s))
+        120s))
         << recording << " " << view.frames;
-    // The recorder's end shows the notice "Record is finished" (a modal
-    // window: the rest of the screen dims).
-    EXPECT_TRUE(closeNotice(kRecordFinishedSpan));
-    ASSERT_TRUE(step(60, 127, stopped)); // "Stop Capture"
+    // The recorder's end shows the notice "Record is finished".
+    EXPECT_TRUE(closeNotice("Attention", "Record is finished"));
+    EXPECT_EQ(w.value("Status/Record Status"), "Finished");
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Control/Stop Capture", status("Stopped")));
 
-    // The camera is closed ("Close Device" at (93, 63)), then the combo's
-    // third line opens the playback device ("Mode information is empty" is
-    // reported until it has a recording).
-    auto closed = [&] { return statusWidth() > 35 && statusWidth() <= 42; };
-    ASSERT_TRUE(step(93, 63, closed));
-    ASSERT_TRUE(x.click(150, 40));
-    ASSERT_TRUE(step(60, 92, stopped));
-    // Target Path "Directory": the directory browser at (456, 75), its path
-    // field at y 98-116, "Select" at (488, 507). The recording is typed in.
-    ASSERT_TRUE(step(40, 127, [&] { return dimmedAt(150, 590); }));
-    ASSERT_TRUE(x.click(800, 107));
-    ASSERT_TRUE(x.key("ctrl+a"));
-    ASSERT_TRUE(x.type(recording.string()));
-    ASSERT_TRUE(x.key("Return"));
-    ASSERT_TRUE(step(488, 507, [&] { return !dimmedAt(150, 590); }));
+    // The camera is closed, then the combo's last line opens the playback
+    // device ("Mode information is empty" is reported until it has a
+    // recording).
+    ASSERT_TRUE(clickNamed(x, w, "Target Device/Close Device", status("Closed")));
+    ASSERT_TRUE(clickNamed(x, w, kCombo, drawn("Target Device/Target Device/PlayBack")));
+    ASSERT_TRUE(clickNamed(x, w, "Target Device/Target Device/PlayBack", status("Stopped")));
+    // Target Path "Directory": the directory browser; the recording is
+    // typed into its path field, then "Select".
+    const char* kBrowserPath = "Directory browser/Browser Path";
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Target Path/Directory", drawn(kBrowserPath)));
+    ASSERT_TRUE(typeInto(kBrowserPath, recording.string()));
+    ASSERT_TRUE(waitFor(shows(kBrowserPath, recording.string()), 60s));
+    ASSERT_TRUE(clickNamed(x, w, "Directory browser/Select", gone("Directory browser/Select")));
+    ASSERT_TRUE(waitFor(shows("Device Control/Target Path/Playback Directory", recording.string()), 60s));
 
-    // "Snapshot Setting" (y 435 below the open Device Control), its
-    // "Snapshot" node and the frame count combo: "16".
-    ASSERT_TRUE(x.click(80, 435));
-    ASSERT_TRUE(x.click(60, 454));
-    ASSERT_TRUE(x.click(224, 474));
-    ASSERT_TRUE(x.click(200, 512));
-    // Its "Save Snapshot" node: "Directory" (the browser starts in the
-    // working directory: "Select") and "CSV".
-    ASSERT_TRUE(x.click(71, 517));
-    ASSERT_TRUE(step(68, 537, [&] { return dimmedAt(150, 590); }));
-    ASSERT_TRUE(step(488, 507, [&] { return !dimmedAt(150, 590); }));
-    ASSERT_TRUE(x.click(111, 577));
+    // "Snapshot Setting", its "Snapshot" node and the frame count: "16"; its
+    // "Save Snapshot" node: "Directory" (the browser starts in the working
+    // directory: "Select") and "CSV".
+    const char* kFrames = "Snapshot Setting/Snapshot/Snapshot Frame Count";
+    ASSERT_TRUE(clickNamed(x, w, "Snapshot Setting", drawn("Snapshot Setting/Snapshot")));
+    ASSERT_TRUE(clickNamed(x, w, "Snapshot Setting/Snapshot", drawn(kFrames)));
+    ASSERT_TRUE(clickNamed(x, w, kFrames, drawn("Snapshot Setting/Snapshot/Snapshot Frame Count/16")));
+    ASSERT_TRUE(clickNamed(x, w, "Snapshot Setting/Snapshot/Snapshot Frame Count/16", shows(kFrames, "16")));
+    ASSERT_TRUE(clickNamed(x, w, "Snapshot Setting/Save Snapshot", drawn("Snapshot Setting/Save Snapshot/CSV")));
+    ASSERT_TRUE(clickNamed(x, w, "Snapshot Setting/Save Snapshot/Directory", drawn("Directory browser/Select")));
+    ASSERT_TRUE(clickNamed(x, w, "Directory browser/Select", gone("Directory browser/Select")));
+    ASSERT_TRUE(clickNamed(x, w, "Snapshot Setting/Save Snapshot/CSV",
+                           shows("Snapshot Setting/Save Snapshot/CSV", "on")));
 
-    // Play, pause, jump to 0:0:3 while paused, play on at a quarter speed
-    // (two "Slow Play"), which leaves 20 s to take and save the snapshot
-    // before the recording ends. The progress slider (its grab on row 252)
-    // shows the jump: 3 s of 8.
-    const double jumpedGrab = grabAt(3.0 / kRecordSeconds);
-    auto paused = [&] { return statusWidth() > 28 && statusWidth() <= 35; };      // "Pause"
-    auto slow = [&] { return statusWidth() > 21 && statusWidth() <= 28; };        // "Slow"
-    ASSERT_TRUE(step(60, 167, streaming));  // "Start Capture"
-    ASSERT_TRUE(step(230, 167, paused));    // "Pause"
-    ASSERT_TRUE(x.click(174, 235));         // the seconds of the jump entry
-    ASSERT_TRUE(x.key("ctrl+a"));
-    ASSERT_TRUE(x.type("3"));
-    EXPECT_TRUE(step(260, 235, [&] { return std::abs(grabCentre(252) - jumpedGrab) <= 4; }))  // "Jump"
-        << grabCentre(252);
-    ASSERT_TRUE(step(230, 167, streaming));  // "Pause" again: playing on
-    ASSERT_TRUE(step(93, 190, slow));        // "Slow Play"
-    ASSERT_TRUE(x.click(93, 190));
+    // Play, pause, jump to 0:0:1 while paused (the progress slider shows
+    // 30 of 240 frames), play on at a third of the speed (two "Slow
+    // Play"), which leaves some 20 s to take the snapshot.
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Control/Start Capture", status("Streaming")));
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Control/Pause", status("Pause")));
+    ASSERT_TRUE(typeInto("Device Control/Control/seconds", "1"));
+    EXPECT_TRUE(clickNamed(x, w, "Device Control/Control/Jump", shows("Device Control/Control/Playtime", "12%")))
+        << w.value("Device Control/Control/Playtime");
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Control/Pause", status("Streaming")));  // playing on
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Control/Slow Play", status("Slow")));
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Control/Slow Play",
+                           shows("Device Control/Control/Playing framerate", "  10.00")));
 
-    // "Take Snapshot": the status shows "Snapshot" once it started.
-    auto snapshotting = [&] {
-        const int w = statusTextWidth(x.screenshot(0, 0, 1612, 600), 2);
-        return w > 49 && w <= 56;
-    };
-    ASSERT_TRUE(step(93, 497, snapshotting));
-    // Device Control closed: "Save Snapshot" at (93, 344).
-    ASSERT_TRUE(x.click(80, 86));
-    ASSERT_TRUE(x.click(93, 344));
-    EXPECT_TRUE(closeNotice(kSnapshotSavedSpan));
-    EXPECT_TRUE(closeNotice(kEndOfRecordSpan));
-    EXPECT_TRUE(waitFor(stopped, 30s));
+    // "Take Snapshot": the status shows "Snapshot"; "Save Snapshot" is
+    // enabled once the drawing stage has the 16 frames.
+    const char* kSave = "Snapshot Setting/Save Snapshot/Save Snapshot";
+    ASSERT_TRUE(clickNamed(x, w, "Snapshot Setting/Snapshot/Take Snapshot",
+                           shows("Status/Snapshot Status", "Snapshot")));
+    EXPECT_TRUE(waitFor([&] { return w.usable(kSave); }, 120s));
+    // The recording ends: the finished snapshot stays, ready to save.
+    EXPECT_TRUE(closeNotice("Attention", "Reached End of record file"));
+    EXPECT_TRUE(waitFor(status("Stopped"), 60s));
+    EXPECT_EQ(w.value("Status/Snapshot Status"), "Snapshot");
+    // "Device Control" collapsed brings "Save Snapshot" up into the window.
+    ASSERT_TRUE(clickNamed(x, w, "Device Control", shows("Device Control", "closed")));
+    ASSERT_TRUE(clickNamed(x, w, kSave, drawn("Attention/Close")));
+    EXPECT_TRUE(closeNotice("Attention", "Saving snapshot is finished"));
 
     const unsigned long win = x.findWindow("HALDEN ToF Viewer");
     ASSERT_NE(win, 0u);

@@ -10,56 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <utility>
 
 namespace qor::viewer::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Whether text (bright pixels) shows in [x0, x1) x [y0, y1), a part of `shot`.
-bool textIn(const Screenshot& shot, int x0, int y0, int x1, int y1) {
-    int bright = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const std::uint32_t p = shot.at(x, y);
-            bright += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 3 * 160 ? 1 : 0;
-        }
-    }
-    return bright > 20;
-}
-
-// The centre of the lowest styled button (idle colour: HSV 3/7, 0.6, 0.6,
-// RGB 61, 153, 114) inside [x0, x1) x [y0, y1), a part of `shot`; {-1, -1}
-// when there is none.
-std::pair<int, int> lowestButton(const Screenshot& shot, int x0, int y0, int x1, int y1) {
-    auto isButton = [](std::uint32_t p) {
-        const int r = static_cast<int>((p >> 16) & 0xFF);
-        const int g = static_cast<int>((p >> 8) & 0xFF);
-        const int b = static_cast<int>(p & 0xFF);
-        return std::abs(r - 61) <= 3 && std::abs(g - 153) <= 3 && std::abs(b - 114) <= 3;
-    };
-    for (int y = y1 - 1; y >= y0; --y) {
-        int first = -1;
-        int last = -1;
-        for (int x = x0; x < x1; ++x) {
-            if (isButton(shot.at(x, y))) {
-                first = first < 0 ? x : first;
-                last = x;
-            }
-        }
-        if (last - first > 20) {
-            // The button's bottom row: go up to its top.
-            int top = y;
-            while (top > y0 && isButton(shot.at((first + last) / 2, top - 1))) {
-                --top;
-            }
-            return {(first + last) / 2, (top + y) / 2};
-        }
-    }
-    return {-1, -1};
-}
 
 TEST(PanelsGui, DoubleSizeAndHiddenControlPanel) {
     TempDir temp;
@@ -74,48 +30,34 @@ TEST(PanelsGui, DoubleSizeAndHiddenControlPanel) {
         return Size{g.width, g.height};
     };
     ASSERT_TRUE(waitFor([&] { return size() == Size{1612, 600}; }, 60s)) << size().first;
+    Widgets w(temp.path());
     // Drawn: the status reads "Closed".
-    ASSERT_TRUE(waitFor([&] { return deviceStatusTextWidth(x.screenshot(0, 0, 1612, 600)) > 35; }, 60s));
-    // The part of the control panel the steps below look at.
-    auto panel = [&] { return x.screenshot(0, 0, 300, 300); };
-
-    // A slow machine may miss a click between two frames: each step is
-    // checked by what it shows and tried once more.
-    auto step = [&](int cx, int cy, const std::function<bool()>& done) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!x.click(cx, cy)) {
-                return false;
-            }
-            if (waitFor(done, 10s)) {
-                return true;
-            }
-        }
-        return false;
+    ASSERT_TRUE(waitFor([&] { return w.value("Status/Device Status") == "Closed"; }, 60s));
+    const auto drawn = [&w](const char* path) {
+        return [&w, path] {
+            w.read();
+            return w.find(path) != nullptr;
+        };
     };
-    // "View Setting" (header at y 146-164) open: the "Window Size" node's
-    // label at y 237-249.
-    ASSERT_TRUE(step(60, 155, [&] { return textIn(panel(), 20, 237, 120, 250); }));
-    // "Window Size" open: the radio buttons' labels at y 254-272, "Double
-    // Size" the second.
-    ASSERT_TRUE(step(60, 243, [&] { return textIn(panel(), 40, 256, 140, 270); }));
-    ASSERT_TRUE(step(150, 263, [&] { return size() == Size{3224, 1200}; })) << size().first;
+    const auto sized = [&](int width, int height) { return [&size, width, height] { return size() == Size{width, height}; }; };
 
-    // Double size: the "Other" window at (2348, 1032), 876 x 168; its
-    // lowest button is "Hide".
-    auto buttonOfOther = [&](int left) {
-        return lowestButton(x.screenshot(left, 1032, 876, 168), left, 1032, left + 876, 1200);
-    };
-    std::pair<int, int> hide{-1, -1};
-    ASSERT_TRUE(waitFor([&] { return (hide = buttonOfOther(2348)).first >= 0; }, 30s));
-    ASSERT_TRUE(step(hide.first, hide.second, [&] { return size() == Size{2624, 1200}; })) << size().first;
+    ASSERT_TRUE(clickNamed(x, w, "View Setting", drawn("View Setting/Window Size")));
+    ASSERT_TRUE(clickNamed(x, w, "View Setting/Window Size", drawn("View Setting/Window Size/Double Size")));
+    ASSERT_TRUE(clickNamed(x, w, "View Setting/Window Size/Double Size", sized(3224, 1200))) << size().first;
+
+    // Double size: the "Other" window at (2348, 1032); "Hide" hides the
+    // control panel.
+    ASSERT_TRUE(waitFor(drawn("Other/Hide"), 30s));
+    const float hideX = w.find("Other/Hide")->x0;
+    EXPECT_GT(hideX, 2348.0f);
+    ASSERT_TRUE(clickNamed(x, w, "Other/Hide", sized(2624, 1200))) << size().first;
     // Hidden: "Other" moved 600 pixels (the doubled panel width) to the
     // left, its button now reads "Show", and no control panel shows.
-    std::pair<int, int> show{-1, -1};
-    ASSERT_TRUE(waitFor([&] { return (show = buttonOfOther(1748)).first >= 0; }, 30s));
-    EXPECT_EQ(show.first, hide.first - 600);
-    EXPECT_FALSE(textIn(panel(), 10, 140, 290, 170)) << "no control panel";
-    ASSERT_TRUE(step(show.first, show.second, [&] { return size() == Size{3224, 1200}; })) << size().first;
-    EXPECT_TRUE(waitFor([&] { return textIn(panel(), 10, 140, 290, 170); }, 30s)) << "the control panel";
+    ASSERT_TRUE(waitFor(drawn("Other/Show"), 30s));
+    EXPECT_EQ(w.find("Other/Show")->x0, hideX - 600);
+    EXPECT_EQ(w.find("View Setting"), nullptr) << "no control panel";
+    ASSERT_TRUE(clickNamed(x, w, "Other/Show", sized(3224, 1200))) << size().first;
+    EXPECT_TRUE(waitFor(drawn("View Setting"), 30s)) << "the control panel";
 
     const unsigned long win = x.findWindow("HALDEN ToF Viewer");
     ASSERT_NE(win, 0u);

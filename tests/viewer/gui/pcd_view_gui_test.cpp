@@ -75,19 +75,19 @@ protected:
         EXPECT_TRUE(seen) << what << "\n" << why;
     }
 
-    // Control window (Default size): "View Setting" opens "Point Cloud" at
-    // y 226, which opens "View Point" at y 277, whose buttons show at
-    // y 297. Each step moves the "Snapshot Setting" header (to y 332, then
-    // 355): the test waits for it there before the next click.
+    // "View Setting" > "Point Cloud" > "View Point", whose buttons then show.
     void openViewPoint() {
-        ASSERT_TRUE(openViewSetting(x));
-        ASSERT_TRUE(x.click(60, 226));
-        ASSERT_TRUE(headerAt(x, 332)) << "Point Cloud did not open";
-        ASSERT_TRUE(x.click(80, 277));
-        ASSERT_TRUE(headerAt(x, 355)) << "View Point did not open";
+        ASSERT_TRUE(openViewSetting(x, widgets));
+        ASSERT_TRUE(clickNamed(x, widgets, "View Setting/Point Cloud", [&] {
+            return widgets.usable("View Setting/Point Cloud/View Point");
+        }));
+        ASSERT_TRUE(clickNamed(x, widgets, "View Setting/Point Cloud/View Point", [&] {
+            return widgets.usable(viewPointButton("Front"));
+        }));
     }
-    static constexpr int kViewPointButtonsY = 297;
-    static constexpr int kFrontButtonX = 74;
+    static std::string viewPointButton(const char* label) {
+        return std::string("View Setting/Point Cloud/View Point/") + label;
+    }
 
     // Closes the main window: the viewer ends cleanly without reports.
     void closeViewer() {
@@ -105,6 +105,7 @@ protected:
     std::filesystem::path recording;
     std::vector<KnownPoint> points;
     std::unique_ptr<Child> viewer;
+    Widgets widgets{temp.path()};
 };
 
 TEST_F(PcdViewGui, TopViewShowsThePointsAndTheFieldOfViewRays) {
@@ -198,13 +199,12 @@ TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
     ASSERT_NO_FATAL_FAILURE(openViewPoint());
 
     struct Button {
-        int x;
         int preset;
         const char* label;
     };
-    for (const Button& b : {Button{kFrontButtonX, kViewFront, "Front"}, Button{190, kViewLeft, "Left"},
-                            Button{248, kViewRight, "Right"}, Button{132, kViewTop, "Top"}}) {
-        ASSERT_TRUE(x.click(b.x, kViewPointButtonsY));
+    for (const Button& b : {Button{kViewFront, "Front"}, Button{kViewLeft, "Left"}, Button{kViewRight, "Right"},
+                            Button{kViewTop, "Top"}}) {
+        ASSERT_TRUE(clickNamed(x, widgets, viewPointButton(b.label)));
         expectPointsAt(viewCamera(info, b.preset), b.label);
     }
     // A preset also undoes the mouse's moves: an orbit, then "Front".
@@ -212,7 +212,7 @@ TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
     ASSERT_TRUE(x.mouseDown(1));
     ASSERT_TRUE(x.mouseMove(1500, 430));
     ASSERT_TRUE(x.mouseUp(1));
-    ASSERT_TRUE(x.click(kFrontButtonX, kViewPointButtonsY));
+    ASSERT_TRUE(clickNamed(x, widgets, viewPointButton("Front")));
     expectPointsAt(viewCamera(info, kViewFront), "Front after an orbit");
     closeViewer();
 }
@@ -231,7 +231,7 @@ TEST_F(PcdNearestGui, TheNearerOfTwoPointsOnOnePositionShows) {
     start(ViewerConfig{});
     expectPointsAt(viewCamera(info, kViewTop), "Top");
     ASSERT_NO_FATAL_FAILURE(openViewPoint());
-    ASSERT_TRUE(x.click(kFrontButtonX, kViewPointButtonsY));
+    ASSERT_TRUE(clickNamed(x, widgets, viewPointButton("Front")));
     const PcdCamera front = viewCamera(info, kViewFront);
     const KnownPoint& nearPoint = points[0];
     const KnownPoint& farPoint = points[1];

@@ -128,19 +128,16 @@ TEST_F(RawWindowGui, ShowsThePlanesAndOnlyHidesOnClose) {
         return false;
     };
     EXPECT_TRUE(waitFor(depthChanged, 30s));
-    const int status = deviceStatusTextWidth(x.screenshot());
-    EXPECT_TRUE(status > 56 && status <= 63) << status;
+    Widgets w(temp.path());
+    EXPECT_EQ(w.value("Status/Device Status"), "Streaming");
     EXPECT_FALSE(x.windowVisible(kRawTitle)) << "frames do not show it again";
 
-    // "Show RAW Images" brings it back with the current pictures. Control
-    // window (Default size): "View Setting" opens "View Image" at y 209,
-    // which opens the button at y 252; that moves the "Snapshot Setting"
-    // header to y 309, where the test waits for it before the next click.
-    ASSERT_TRUE(openViewSetting(x));
-    ASSERT_TRUE(x.click(60, 209));
-    ASSERT_TRUE(headerAt(x, 309)) << "View Image did not open";
-    ASSERT_TRUE(x.click(94, 252));
-    EXPECT_TRUE(waitFor([&] { return x.windowVisible(kRawTitle); }, 30s));
+    // "Show RAW Images" under "View Setting" > "View Image" brings it back
+    // with the current pictures.
+    ASSERT_TRUE(openViewSetting(x, w));
+    const char* kShow = "View Setting/View Image/Show RAW Images";
+    ASSERT_TRUE(clickNamed(x, w, "View Setting/View Image", [&] { return w.usable(kShow); }));
+    ASSERT_TRUE(clickNamed(x, w, kShow, [&] { return x.windowVisible(kRawTitle); }));
     const XSession::Geometry shown = x.windowGeometry(kRawTitle);
     EXPECT_EQ(shown.width, 2 * kW);
     EXPECT_EQ(shown.height, 2 * kH);

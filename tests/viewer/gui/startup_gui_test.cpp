@@ -48,16 +48,15 @@ TEST(ViewerStartup, WithoutADisplayItSaysSoExitsNonZeroAndWritesNothing) {
     }
 }
 
-// "Device Status" reads `text` (its width in pixels, 7 per character);
-// false at once when the viewer has ended.
-bool statusReads(XSession& x, Child& viewer, const std::string& text) {
-    const int chars = static_cast<int>(text.size());
+// "Device Status" reads `text` in the viewer running in `cwd`; false at
+// once when the viewer has ended.
+bool statusReads(const fs::path& cwd, Child& viewer, const std::string& text) {
+    Widgets widgets(cwd);
     bool ended = false;
     const bool seen = waitFor(
         [&] {
             ended = !viewer.running();
-            const int width = ended ? 0 : deviceStatusTextWidth(x.screenshot());
-            return ended || (width > 7 * chars - 7 && width <= 7 * chars);
+            return ended || widgets.value("Status/Device Status") == text;
         },
         60s);
     return seen && !ended;
@@ -66,8 +65,8 @@ bool statusReads(XSession& x, Child& viewer, const std::string& text) {
 // Once "Device Status" reads `status`, closes the main window as a window
 // manager does: the exit status, or -2 when the status never showed and
 // -3 when the window could not be closed.
-int closeWhenShowing(XSession& x, Child& viewer, const std::string& status) {
-    if (!statusReads(x, viewer, status)) {
+int closeWhenShowing(XSession& x, const fs::path& cwd, Child& viewer, const std::string& status) {
+    if (!statusReads(cwd, viewer, status)) {
         return -2;
     }
     const unsigned long win = x.findWindow("HALDEN ToF Viewer");
@@ -92,7 +91,7 @@ TEST(ViewerStartup, EmptyFontAndBadRecordingPathLeaveTheWindowAndTheSavedRecordi
 
     auto viewer = startViewer(x, temp.path(), {"/nonexistent/dir"});
     // The playback device is open on the saved recording, stopped.
-    ASSERT_EQ(closeWhenShowing(x, *viewer, "Stopped"), 0);
+    ASSERT_EQ(closeWhenShowing(x, temp.path(), *viewer, "Stopped"), 0);
     const std::vector<std::string> lines = unexpectedLines(readAll(temp / "stderr.txt"));
     ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
     EXPECT_TRUE(contains(lines[0], "] ipag.ttf is not used : empty")) << lines[0];
@@ -112,7 +111,7 @@ TEST(ViewerStartup, SelfLinkedFontStillOpensAndASaveThatFailsAtExitIsTold) {
     fs::create_symlink("gone/ViewerConfig.json", temp / "ViewerConfig.json");
 
     auto viewer = startViewer(x, temp.path(), {});
-    ASSERT_EQ(closeWhenShowing(x, *viewer, "Closed"), 1);
+    ASSERT_EQ(closeWhenShowing(x, temp.path(), *viewer, "Closed"), 1);
     const std::vector<std::string> lines = unexpectedLines(readAll(temp / "stderr.txt"));
     ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
     EXPECT_TRUE(contains(lines[0], "] ipag.ttf is not used : cannot open ipag.ttf: Too many levels of symbolic links"))

@@ -42,23 +42,23 @@ protected:
     // Waits until both depths show in their colours, near left of far,
     // and the status reads "Streaming".
     void expectPlaying(XSession& x) {
+        Widgets widgets(temp.path());
         Screenshot shot;
         ColourArea nearArea;
         ColourArea farArea;
-        int statusWidth = 0;
+        std::string status;
         const bool seen = waitFor(
             [&] {
                 shot = x.screenshot();
                 nearArea = area(shot, nearColour, kImageWindow0);
                 farArea = area(shot, farColour, kImageWindow0);
-                statusWidth = deviceStatusTextWidth(shot);
+                status = widgets.value("Status/Device Status");
                 // Each half of the 320 x 240 image, less the borders the
                 // distortion correction leaves without depth.
-                return nearArea.count > 20000 && farArea.count > 20000 && statusWidth > 56 && statusWidth <= 63;
+                return nearArea.count > 20000 && farArea.count > 20000 && status == "Streaming";
             },
             60s);
-        EXPECT_TRUE(seen) << "near " << nearArea.count << " far " << farArea.count << " status width "
-                          << statusWidth;
+        EXPECT_TRUE(seen) << "near " << nearArea.count << " far " << farArea.count << " status " << status;
         EXPECT_LT(nearArea.meanX, farArea.meanX);
     }
 
@@ -96,25 +96,19 @@ TEST_F(ViewerGui, TargetComboAndStartButton) {
     config.play_target = recording;
     ASSERT_EQ(saveViewerConfig(config, temp / "ViewerConfig.json"), kConfigOk);
     auto viewer = startViewer(x, {});
-    // The status window reads "Closed" (6 characters) once the window is drawn.
-    auto statusWidth = [&] { return deviceStatusTextWidth(x.screenshot()); };
-    ASSERT_TRUE(waitFor([&] { return statusWidth() > 35 && statusWidth() <= 42; }, 60s));
-    // Control window (Default size): the combo at y 31-49, its list below
-    // ("Please select target", then "PlayBack"), "Start Capture" in the
-    // "Control" node of the playback section at y 158-176. A slow machine may miss a
-    // click between two frames: each step is checked and tried again.
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        ASSERT_TRUE(x.click(150, 40));
-        ASSERT_TRUE(x.click(60, 75));
-        // "Stopped": 7 characters.
-        opened = waitFor([&] { return statusWidth() > 42 && statusWidth() <= 49; }, 10s);
-    }
-    ASSERT_TRUE(opened);
-    ASSERT_TRUE(x.click(60, 167));
-    if (!waitFor([&] { return statusWidth() > 56; }, 10s)) {
-        ASSERT_TRUE(x.click(60, 167));
-    }
+    Widgets w(temp.path());
+    const auto status = [&](const char* text) {
+        return [&w, text] { return w.value("Status/Device Status") == text; };
+    };
+    // The status window reads "Closed" once the window is drawn.
+    ASSERT_TRUE(waitFor(status("Closed"), 60s));
+    // The combo lists "Please select target", then "PlayBack"; "Start
+    // Capture" is in the "Control" node of the playback section.
+    ASSERT_TRUE(clickNamed(x, w, "Target Device/Target Device", [&] {
+        return w.usable("Target Device/Target Device/PlayBack");
+    }));
+    ASSERT_TRUE(clickNamed(x, w, "Target Device/Target Device/PlayBack", status("Stopped")));
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Control/Start Capture", status("Streaming")));
     expectPlaying(x);
     closeAndCheck(x, *viewer);
 }

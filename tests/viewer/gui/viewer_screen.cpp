@@ -7,14 +7,11 @@
 
 namespace qor::viewer::test {
 
-std::unique_ptr<Child> startViewer(XSession& x, const std::filesystem::path& cwd,
-                                   const std::vector<std::string>& args) {
-    return startViewerOn("DISPLAY=" + x.name(), cwd, args);
-}
+namespace {
 
-std::unique_ptr<Child> startViewerOn(const std::string& display, const std::filesystem::path& cwd,
-                                     const std::vector<std::string>& args) {
-    std::vector<std::string> argv{VIEWER_BINARY};
+std::unique_ptr<Child> start(const char* binary, const std::string& display, const std::filesystem::path& cwd,
+                             const std::vector<std::string>& args) {
+    std::vector<std::string> argv{binary};
     argv.insert(argv.end(), args.begin(), args.end());
     // Mesa and the X libraries keep allocations until exit by design.
     std::vector<std::string> env{display, "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
@@ -22,6 +19,45 @@ std::unique_ptr<Child> startViewerOn(const std::string& display, const std::file
         env.push_back("LD_PRELOAD=" VIEWER_PRELOAD);
     }
     return std::make_unique<Child>(argv, cwd, env, cwd / "stderr.txt");
+}
+
+}  // namespace
+
+std::unique_ptr<Child> startViewer(XSession& x, const std::filesystem::path& cwd,
+                                   const std::vector<std::string>& args) {
+    return start(VIEWER_BINARY, "DISPLAY=" + x.name(), cwd, args);
+}
+
+std::unique_ptr<Child> startViewerOn(const std::string& display, const std::filesystem::path& cwd,
+                                     const std::vector<std::string>& args) {
+    return start(VIEWER_PROGRAM, display, cwd, args);
+}
+
+bool clickNamed(XSession& x, Widgets& widgets, std::string_view path, const std::function<bool()>& done,
+                std::chrono::seconds deadline) {
+    // A click that a busy machine lets pass between two frames is tried
+    // again; each try waits until the item is drawn enabled and in sight.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ui::NamedItem* item = nullptr;
+        const bool shown = waitFor(
+            [&] {
+                widgets.read();
+                item = widgets.find(path);
+                return item != nullptr && item->enabled && item->visible;
+            },
+            deadline);
+        if (!shown) {
+            return false;
+        }
+        if (x.click(static_cast<int>(item->centreX()), static_cast<int>(item->centreY())) &&
+            (!done || waitFor(done, deadline))) {
+            return true;
+        }
+        if (!done) {
+            return false;
+        }
+    }
+    return false;
 }
 
 std::string readAll(const std::filesystem::path& file) {
@@ -82,38 +118,17 @@ bool whiteish(std::uint32_t rgb) {
     return r > 100 && g > 100 && b > 100 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
 }
 
-bool headerAt(XSession& x, int y) {
-    constexpr std::uint32_t kHeader = 0x1E3857;  // a header's colour, not hovered
-    return waitFor([&] { return x.screenshot().at(250, y) == kHeader; }, std::chrono::seconds(30));
-}
-
-::testing::AssertionResult openViewSetting(XSession& x) {
-    if (!x.click(100, 86) || !headerAt(x, 178)) {
+::testing::AssertionResult openViewSetting(XSession& x, Widgets& widgets) {
+    const auto shows = [&widgets](const char* path, const char* value) {
+        return [&widgets, path, value] { return widgets.value(path) == value; };
+    };
+    if (!clickNamed(x, widgets, "Device Control", shows("Device Control", "closed"))) {
         return ::testing::AssertionFailure() << "Device Control did not close";
     }
-    if (!x.click(100, 155) || !headerAt(x, 264)) {
+    if (!clickNamed(x, widgets, "View Setting", shows("View Setting", "open"))) {
         return ::testing::AssertionFailure() << "View Setting did not open";
     }
     return ::testing::AssertionSuccess();
-}
-
-int deviceStatusTextWidth(const Screenshot& shot) { return statusTextWidth(shot, 0); }
-
-int statusTextWidth(const Screenshot& shot, int row) {
-    // The value starts 150 pixels into the status window; rows are 17
-    // pixels apart.
-    const int top = 516 + 17 * row;
-    int last = -1;
-    for (int y = top + 4; y < top + 8 + 16; ++y) {
-        for (int x = 450; x < 450 + 140; ++x) {
-            const std::uint32_t p = shot.at(x, y);
-            const int level = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
-            if (level > 128) {
-                last = std::max(last, x);
-            }
-        }
-    }
-    return last < 0 ? 0 : last - 450 + 1;
 }
 
 }  // namespace qor::viewer::test

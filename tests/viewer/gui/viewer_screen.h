@@ -1,18 +1,22 @@
 // What the real-window tests share: starting the viewer in a test's X
-// session, reading its report, and finding things on its screen.
+// session, reading its report, using its controls by name, and finding
+// what only the picture shows on its screen.
 //
 // Screen geometry of the main window at Default size (no window manager,
-// so the window sits at (0, 0)): 1612 x 600; the control panel is x 0-299;
-// image window 0 spans x 300-955 and image window 1 x 956-1611, both
-// y 0-515 (title bar y 0-18); the status window starts at (300, 516).
+// so the window sits at (0, 0), and an item's rectangle is where it is on
+// the screen): 1612 x 600; image window 0 spans x 300-955 and image window
+// 1 x 956-1611, both y 0-515 (title bar y 0-18).
 #pragma once
 
+#include "widget_map.h"
 #include "x_session.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,13 +32,21 @@ inline constexpr PixelRect kImageWindow0{300, 0, 956, 516};
 inline constexpr PixelRect kImageWindow1{956, 0, 1612, 516};
 
 // Starts HALDEN_ToF_Viewer on `x` in the working directory `cwd` with
-// `args`; its standard error goes to cwd/"stderr.txt".
+// `args`, the build that names its items (Widgets reads them); its standard
+// error goes to cwd/"stderr.txt".
 std::unique_ptr<Child> startViewer(XSession& x, const std::filesystem::path& cwd,
                                    const std::vector<std::string>& args);
-// The same with `display` as the environment change of DISPLAY
+// The program itself with `display` as the environment change of DISPLAY
 // ("DISPLAY=:5", or "DISPLAY" for none), without an X session.
 std::unique_ptr<Child> startViewerOn(const std::string& display, const std::filesystem::path& cwd,
                                      const std::vector<std::string>& args);
+
+// Clicks the middle of the item named `path` once the viewer draws it
+// enabled and in sight, and waits until `done` holds (tried again when a click went
+// unnoticed). False when the item never showed or `done` never held, each
+// within `deadline`. Without `done` the click is made once.
+bool clickNamed(XSession& x, Widgets& widgets, std::string_view path, const std::function<bool()>& done = {},
+                std::chrono::seconds deadline = std::chrono::seconds(60));
 
 std::string readAll(const std::filesystem::path& file);
 // Report lines other than those a machine without a camera always produces.
@@ -56,23 +68,9 @@ ColourArea area(const Screenshot& shot, std::uint32_t rgba, const PixelRect& rec
 // or a share of it where a line falls between two pixels).
 bool whiteish(std::uint32_t rgb);
 
-// Waits until a header of the control window (Default size) shows at row y:
-// opening a section moves the headers below it down to known rows, so a
-// test that opens sections by clicking waits for that before the next click.
-bool headerAt(XSession& x, int y);
-
-// With a device open at Default size: closes the "Device Control" header
-// (y 86), which brings "View Setting" up to y 155, and opens it. Each click
-// is checked by the "Snapshot Setting" header moving (to y 178, then 264);
-// the failure names the step that did not happen.
-::testing::AssertionResult openViewSetting(XSession& x);
-
-// Width in pixels of the text drawn as the "Device Status" value; the
-// default font is 7 pixels per character ("Closed" 36-42, "Stopped" 43-49,
-// "Streaming" 57-63).
-int deviceStatusTextWidth(const Screenshot& shot);
-// The same for row `row` of the status window (0 "Device Status",
-// 1 "Record Status", 2 "Snapshot Status": "Snapshot" 50-56).
-int statusTextWidth(const Screenshot& shot, int row);
+// With a device open: closes the "Device Control" section, which brings
+// the sections below it up into the window, and opens "View Setting"; the
+// failure names the step that did not happen.
+::testing::AssertionResult openViewSetting(XSession& x, Widgets& widgets);
 
 }  // namespace qor::viewer::test

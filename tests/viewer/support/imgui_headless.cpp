@@ -1,7 +1,5 @@
 #include "imgui_headless.h"
 
-#include <imgui_internal.h>
-
 namespace qor::viewer::test {
 
 ImGuiHeadless::ImGuiHeadless(float width, float height) {
@@ -14,9 +12,13 @@ ImGuiHeadless::ImGuiHeadless(float width, float height) {
     int w = 0;
     int h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    ui::setItemLog(&names);
 }
 
-ImGuiHeadless::~ImGuiHeadless() { ImGui::DestroyContext(context); }
+ImGuiHeadless::~ImGuiHeadless() {
+    ui::setItemLog(nullptr);
+    ImGui::DestroyContext(context);
+}
 
 void ImGuiHeadless::frame(const std::function<void()>& draw) {
     ImGui::NewFrame();
@@ -39,37 +41,17 @@ void ImGuiHeadless::type(const char* text, const std::function<void()>& draw) {
     frame(draw);
 }
 
-ImGuiID ImGuiHeadless::itemId(const char* window, std::initializer_list<const char*> path) {
-    // A window's id stack starts with the window's own id; each scope
-    // hashes its label onto it.
-    ImGuiID id = ImHashStr(window);
-    for (const char* label : path) {
-        id = ImHashStr(label, 0, id);
-    }
-    return id;
+const ui::NamedItem* ImGuiHeadless::find(std::string_view path, const std::function<void()>& draw) {
+    frame(draw);
+    return names.find(path);
 }
 
-std::optional<ImVec2> ImGuiHeadless::locate(ImGuiID id, const std::function<void()>& draw) {
-    ImGuiIO& io = ImGui::GetIO();
-    for (const float x : {60.0f, 200.0f, 280.0f, 30.0f}) {
-        for (float y = 0.0f; y < io.DisplaySize.y; y += 2.0f) {
-            io.MousePos = ImVec2(x, y);
-            frame(draw);
-            // A disabled item still takes the hover, flagged as disabled.
-            if (GImGui->HoveredId == id && !GImGui->HoveredIdDisabled) {
-                return io.MousePos;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-bool ImGuiHeadless::clickItem(ImGuiID id, const std::function<void()>& draw) {
-    const auto at = locate(id, draw);
-    if (!at) {
+bool ImGuiHeadless::click(std::string_view path, const std::function<void()>& draw) {
+    const ui::NamedItem* item = find(path, draw);
+    if (item == nullptr || !item->enabled || !item->visible) {
         return false;
     }
-    click(at->x, at->y, draw);
+    click(item->centreX(), item->centreY(), draw);
     return true;
 }
 

@@ -1,13 +1,16 @@
 // Dear ImGui without a window or back-end, so that panel code can be run
 // frame by frame in a test: a context with a display size and a built font
-// atlas. Input is given by setting io fields before frame().
+// atlas. Input is given by setting io fields before frame(). Every item a
+// frame draws is named (ui/item_names.h), so that tests click
+// "Device Control/Control/Start Capture" wherever the layout puts it.
 #pragma once
+
+#include "ui/item_names.h"
 
 #include <imgui.h>
 
 #include <functional>
-#include <initializer_list>
-#include <optional>
+#include <string_view>
 
 namespace qor::viewer::test {
 
@@ -26,19 +29,18 @@ public:
     // Types `text` into the focused field (one frame).
     void type(const char* text, const std::function<void()>& draw);
 
-    // The id of an item drawn in window `window` inside the id scopes
-    // `scopes` (tree node labels, PushID strings): `path` lists the scopes
-    // and, last, the item's label.
-    static ImGuiID itemId(const char* window, std::initializer_list<const char*> path);
-    // A point where the mouse hovers item `id` (so that a click there hits
-    // it): the first found down columns x = 60, 200, 280, 30 in steps of
-    // 2 pixels. Nothing when no point does, as for a disabled item.
-    std::optional<ImVec2> locate(ImGuiID id, const std::function<void()>& draw);
-    // Clicks item `id`; false when it cannot be hovered.
-    bool clickItem(ImGuiID id, const std::function<void()>& draw);
+    // The item named `path` in a frame of `draw`; null when that frame does
+    // not draw it.
+    const ui::NamedItem* find(std::string_view path, const std::function<void()>& draw);
+    // Clicks the middle of the item named `path`; false when it is not
+    // drawn, or drawn disabled or out of sight.
+    bool click(std::string_view path, const std::function<void()>& draw);
+    // The items of the last frame.
+    const ui::ItemLog& items() const { return names; }
 
 private:
     ImGuiContext* context = nullptr;
+    ui::ItemLog names;
 };
 
 }  // namespace qor::viewer::test

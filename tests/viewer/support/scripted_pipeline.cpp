@@ -1,5 +1,7 @@
 #include "scripted_pipeline.h"
 
+#include "render/draw_image.h"
+
 #include <sorrel/playback.h>
 
 #include <algorithm>
@@ -186,6 +188,23 @@ Result ScriptedPipeline::getCamProperty(unsigned short id, void* value) {
     return Success;
 }
 
+void ScriptedPipeline::drawSnapshotFrames(int frames, std::uint16_t value) {
+    if (renderers == nullptr) {
+        return;
+    }
+    for (int i = 0; i < frames; ++i) {
+        bool completed = false;
+        for (std::size_t k = 0; k < kImageKinds; ++k) {
+            DrawImage& r = *(*renderers)[k];
+            const ImageData plane{{}, std::vector<std::uint16_t>(r.format().pixels, value)};
+            completed |= r.addSnapshotFrame(plane);
+        }
+        if (completed) {
+            queueEvent(4, EndOfData);
+        }
+    }
+}
+
 Result ScriptedPipeline::addPlProc(std::shared_ptr<EvtThread>& proc, std::size_t, unsigned short& id) {
     stages.push_back(std::move(proc));
     id = static_cast<unsigned short>(stages.size());
@@ -261,6 +280,15 @@ Result ScriptedPipeline::notifyEvent(unsigned short procId, unsigned char code, 
         return recordStartResult;
     } else if (payload != nullptr && ((procId == 2 && code == 4) || (procId == 4 && code == 0))) {
         e.value = *static_cast<const std::uint8_t*>(payload);
+    }
+    if (procId == 4 && renderers != nullptr) {
+        for (const auto& r : *renderers) {
+            if (code == 0 && payload != nullptr) {
+                r->beginSnapshot(*static_cast<const std::uint8_t*>(payload));
+            } else if (code == 1) {
+                r->endSnapshot();
+            }
+        }
     }
     stageEvents.push_back(e);
     return Success;

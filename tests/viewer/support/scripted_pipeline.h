@@ -5,6 +5,7 @@
 #pragma once
 
 #include "device/device_pipeline.h"
+#include "render/renderers.h"
 
 #include <sorrel/lens_conv.h>
 #include <sorrel/properties.h>
@@ -80,6 +81,10 @@ public:
     bool lensUsable = true;
     // The record stage's answer to event 0 (start).
     Result recordStartResult = Success;
+    // The renderers the viewer's drawing stage draws into: with them, this
+    // pipeline's drawing stage begins and ends their snapshots as the real
+    // one does (events 0 and 1), and drawSnapshotFrames feeds them frames.
+    const RendererArray* renderers = nullptr;
 
     // --- what happened ---------------------------------------------------------
     std::vector<std::string> calls;        // "wakeupPl", "startCapture", "set 5", ...
@@ -94,6 +99,10 @@ public:
     void queueFrame(std::uint16_t fps, PlayBack::PlayTime time = {}, std::uint32_t lightCnt = 0);
     // A stage event without a frame.
     void queueEvent(unsigned short procId, Result result);
+    // The drawing stage takes `frames` frames (planes of the renderers'
+    // formats, all samples `value`) into the snapshot being collected, and
+    // reports its end of data when one of them completes it.
+    void drawSnapshotFrames(int frames, std::uint16_t value = 1000);
 
     static ModeInfo mode(std::uint8_t id, std::vector<ImgOutKind> kinds, std::uint16_t fps = 3000,
                          RangeU16 range = {100, 4000}, bool lightAdjustable = true);

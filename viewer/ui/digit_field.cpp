@@ -1,6 +1,8 @@
-#include "app/digit_field.h"
+#include "ui/digit_field.h"
 
-namespace qor::viewer {
+#include "ui/widgets.h"
+
+namespace qor::viewer::ui {
 
 namespace {
 
@@ -12,10 +14,10 @@ int digitsOnly(ImGuiInputTextCallbackData* data) {
 
 bool drawDigitField(const char* label, char* buffer, std::size_t size, float width) {
     ImGui::SetNextItemWidth(width);
-    ImGui::InputText(label, buffer, size, ImGuiInputTextFlags_CallbackCharFilter, digitsOnly);
+    inputText(label, buffer, size, ImGuiInputTextFlags_CallbackCharFilter, digitsOnly);
     // While the field is being edited Dear ImGui holds its own copy of the
     // text; the owner rewrites the buffer only after the edit.
     return ImGui::IsItemDeactivatedAfterEdit();
 }
 
-}  // namespace qor::viewer
+}  // namespace qor::viewer::ui

@@ -1,8 +1,9 @@
 // What the controls of "View Setting" do: depth colour range, grey tone,
-// the image windows' view, the point-cloud view's settings, the window size
-// and the RAW window.
-#include "app/viewer_app.h"
+// the image windows' view, the point-cloud view's settings and the RAW
+// window.
+#include "app/panel_view_setting.h"
 
+#include "app/depth_colors.h"
 #include "render/draw_image.h"
 #include "render/draw_pcd.h"
 
@@ -21,31 +22,31 @@ int clampBetween(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); 
 
 }  // namespace
 
-void ViewerApp::setDepthColorMin(int mm) {
+void ViewSettingPanel::setDepthColorMin(int mm) {
     view.colorMin = clampBetween(mm, view.minBounds[0], view.minBounds[1]);
     view.maxBounds[0] = view.colorMin + kColorGap;
-    rebuildColorBar();
+    rebuildColorBar(view, render, window.layout.scale);
     recolorPaused(true);
 }
 
-void ViewerApp::setDepthColorMax(int mm) {
+void ViewSettingPanel::setDepthColorMax(int mm) {
     view.colorMax = clampBetween(mm, view.maxBounds[0], view.maxBounds[1]);
     view.minBounds[1] = view.colorMax - kColorGap;
-    rebuildColorBar();
+    rebuildColorBar(view, render, window.layout.scale);
     recolorPaused(true);
 }
 
-void ViewerApp::setGrayTone(float gain, float gamma) {
+void ViewSettingPanel::setGrayTone(float gain, float gamma) {
     view.gain = std::clamp(gain, 0.1f, 50.0f);
     view.gamma = std::clamp(gamma, 0.1f, 5.0f);
     render.setGray(view.gain, view.gamma);
     recolorPaused(false);
 }
 
-void ViewerApp::recolorPaused(bool depthTable) {
+void ViewSettingPanel::recolorPaused(bool depthTable) {
     // While frames arrive the next frame is coloured with the new table;
     // while paused the held samples are coloured again at once.
-    if (status.device != DeviceStatus::Pause) {
+    if (!state.paused()) {
         return;
     }
     const RendererArray& r = render.all();
@@ -62,43 +63,41 @@ void ViewerApp::recolorPaused(bool depthTable) {
     r[kDrawPcd]->recolor();
 }
 
-void ViewerApp::selectViewImage(std::uint16_t index) {
+void ViewSettingPanel::selectViewImage(std::uint16_t index) {
     if (index >= view.viewKinds.size()) {
         return;
     }
     view.viewIndex = index;
-    applyViewImage();
+    app.applyViewImage();
 }
 
-void ViewerApp::setAuxLines(bool enable) { view.auxLines = enable; }
+void ViewSettingPanel::setAuxLines(bool enable) { view.auxLines = enable; }
 
-void ViewerApp::setGridInterval(int mm) {
+void ViewSettingPanel::setGridInterval(int mm) {
     view.gridInterval = std::clamp(mm, 100, 10000);
     if (const auto pcd = render.pointCloud()) {
         pcd->camera().setGridInterval(static_cast<std::uint16_t>(view.gridInterval));
     }
 }
 
-bool ViewerApp::pointColorIrAllowed() const { return view.outputKind != DepthOnly && view.outputKind != RawOnly; }
-
-void ViewerApp::setPointColor(int color) {
+void ViewSettingPanel::setPointColor(int color) {
     const bool ir = color == 1;
-    if (ir && !pointColorIrAllowed()) {
+    if (ir && !permissionsOf(state).enabled(Control::IrPointColor)) {
         return;
     }
     processing.pointColor = ir ? 1 : 0;
-    notifyOpenStage(kLensStage, LensConvThread::AttachIr{static_cast<std::uint8_t>(ir ? 1 : 0)});
+    device.notifyOpen(kLensStage, LensConvThread::AttachIr{static_cast<std::uint8_t>(ir ? 1 : 0)});
     render.setPointColor(ir);
 }
 
-void ViewerApp::selectViewPoint(int preset) {
+void ViewSettingPanel::selectViewPoint(int preset) {
     view.viewPreset = preset;
     if (const auto pcd = render.pointCloud()) {
         pcd->camera().setViewType(preset);
     }
 }
 
-void ViewerApp::setInterleave(bool enable, int distanceMm, std::uint8_t step) {
+void ViewSettingPanel::setInterleave(bool enable, int distanceMm, std::uint8_t step) {
     view.interleave = enable;
     view.interleaveDistance = std::clamp(distanceMm, -100000, 100000);
     view.interleaveStep = step == 4 ? 4 : 2;
@@ -107,15 +106,7 @@ void ViewerApp::setInterleave(bool enable, int distanceMm, std::uint8_t step) {
     }
 }
 
-void ViewerApp::setSizeMode(SizeMode sizeMode) {
-    if (window.sizeLocked) {
-        return;
-    }
-    window.sizeMode = sizeMode;
-    updateLayout();
-}
-
-bool ViewerApp::rawWindowShowable() const {
+bool ViewSettingPanel::rawWindowShowable() const {
     if (!rawWindow || !rawWindow->hidden()) {
         return false;
     }
@@ -123,7 +114,7 @@ bool ViewerApp::rawWindowShowable() const {
     return std::any_of(f.begin() + RawG1, f.end(), [](const ImageFormat& p) { return p.pixels != 0; });
 }
 
-void ViewerApp::showRawWindow() {
+void ViewSettingPanel::showRawWindow() {
     if (rawWindowShowable()) {
         rawWindow->show();
     }

@@ -1,0 +1,77 @@
+// Snapshots: the drawing stage averages a number of frames; the finished
+// snapshot is exported, or left for live pictures again.
+#include "app/viewer_app.h"
+
+#include "persist/snapshot_saver.h"
+#include "render/draw_thread.h"
+
+#include <ctime>
+
+namespace qor::viewer {
+
+void ViewerApp::takeSnapshot(std::uint8_t frames) {
+    if (!permissionsOf(state).enabled(Control::TakeSnapshot)) {
+        return;
+    }
+    // The drawing stage starts collecting; it reports completion with an
+    // end-of-data event (updateCapture). Its result is not checked: the
+    // stage logs its own errors.
+    device.notify(kDrawStage, DrawThread::BeginSnapshot{frames});
+    // A snapshot taken again starts a new collection: nothing to save until
+    // it completes.
+    state.snapshotTaken(frames);
+    view.pcdForceRedraw = true;
+}
+
+void ViewerApp::exitSnapshot() {
+    device.notify(kDrawStage, DrawThread::EndSnapshot{});
+    // A snapshot held after streaming stopped leaves stopped pictures, as
+    // stopping would have.
+    if (state.device() == DeviceStatus::Stopped || state.device() == DeviceStatus::StoppingTimeout) {
+        clearPictures();
+    }
+    state.snapshotExited();
+}
+
+int ViewerApp::saveSnapshot(SnapshotFileFormat format) {
+    SnapshotSettings s;
+    s.format = format;
+    s.frame_count = state.snapshotFrames();
+    s.med_filt = processing.medianEnable;
+    s.bil_filt = processing.bilateralEnable;
+    s.fly_p_filt = processing.flyingPixelEnable;
+    s.distortion = processing.distortionEnable;
+    s.origin = processing.pcdCoord;
+    for (std::size_t i = 0; i < 3; ++i) {
+        s.offset[i] = static_cast<std::int16_t>(processing.offset[i]);
+        s.rotation[i] = processing.rotation[i];
+    }
+    SnapshotSaver saver(paths.snapshotSpace, [] { return std::time(nullptr); });
+    const int result = saver.save(paths.snapshot, s, view.deviceFormats, render.all(), device.current());
+    switch (result) {
+    case Success:
+        showNotice(NoticeKind::Attention, "Saving snapshot is finished");
+        break;
+    case NotAvailable:
+        showNotice(NoticeKind::Attention, "Snapshot directory is not exist");
+        break;
+    case Full:
+        showNotice(NoticeKind::Attention, "Snapshot target storage is full");
+        break;
+    default:
+        showNotice(NoticeKind::Warning, "Failed to start saving snapshot");
+        break;
+    }
+    // Snapshot mode goes on: the same snapshot can be saved again.
+    return result;
+}
+
+std::string ViewerApp::snapshotDiscardedText(SnapshotOnStop snapshot) const {
+    if (snapshot != SnapshotOnStop::Discarded) {
+        return {};
+    }
+    return "The snapshot of " + std::to_string(state.snapshotFrames()) +
+           " frames was not complete and is discarded.";
+}
+
+}  // namespace qor::viewer
