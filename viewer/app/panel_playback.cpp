@@ -15,9 +15,11 @@ PlaybackPanel::PlaybackPanel(const AppState& s, ModeState& m, PathState& p, cons
 void PlaybackPanel::Draw(const PanelFrame& f, OpenRequest& opened) {
     const DeviceControlLayout m = deviceControlLayout(f.layout);
     if (opened.treeNode("Target Path")) {
-        if (auto dir = drawDirectoryField("##Playback Directory", paths.playback, BrowseOwner::Playback,
-                                          !f.can.enabled(Control::PlaybackDirectory), window.directoryBrowser,
-                                          window.directoryOwner, f.layout)) {
+        DisableIfLocked locked(f.can, Control::PlaybackDirectory);
+        if (auto dir = takeDirectoryChoice(drawDirectoryField("##Playback Directory", PathField::Playback,
+                                                              paths.playback, playbackDirectory,
+                                                              window.directoryBrowser, window.directoryOwner, f.layout),
+                                           app, "Not exist record files")) {
             choosePlayTarget(*dir);
         }
         ui::treePop();
@@ -35,11 +37,13 @@ void PlaybackPanel::Draw(const PanelFrame& f, OpenRequest& opened) {
         // Not scaled: the text lines up under the buttons in both sizes.
         ImGui::Indent(32.0f);
         ui::text("Play Time", readouts.playTime.text.c_str());
+        ui::text("Frame", frameCounterText(readouts.shownFrame).c_str());
         ImGui::TextUnformatted("Playing framerate");
         ImGui::SameLine();
         ui::text("Playing framerate", readouts.playingRate.c_str());
         ImGui::SameLine();
         ImGui::TextUnformatted("fps");
+        ui::checkbox("Loop", &loop);
         ImGui::Unindent(32.0f);
         ui::treePop();
     }
@@ -81,6 +85,17 @@ void PlaybackPanel::drawPlayControls(const PanelFrame& f, const DeviceControlLay
     ImGui::SameLine(m.valueX);
     if (ui::styledButton("Jump Forward", button)) {
         jumpBy(true);
+    }
+
+    {
+        DisableIfLocked paused(f.can, Control::FrameStep);
+        if (ui::styledButton("Step Back", button)) {
+            stepFrame(FrameStep::Back);
+        }
+        ImGui::SameLine(m.valueX);
+        if (ui::styledButton("Step Forward", button)) {
+            stepFrame(FrameStep::Forward);
+        }
     }
 
     // hours : minutes : seconds, then "Jump".

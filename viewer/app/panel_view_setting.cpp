@@ -7,6 +7,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace qor::viewer {
 
 namespace {
@@ -59,8 +61,11 @@ void ViewSettingPanel::Draw(const PanelFrame& f) {
     if (ui::treeNode("View Image")) {
         ImGui::SetNextItemWidth(p - 33.0f);
         std::uint16_t index = view.viewIndex;
-        if (ui::drawCombo("##View Image", view.viewLines, index, !f.can.enabled(Control::ViewImage))) {
-            selectViewImage(index);
+        {
+            DisableIfLocked locked(f.can, Control::ViewImage);
+            if (ui::drawCombo("##View Image", view.viewLines, index, false)) {
+                selectViewImage(index);
+            }
         }
         // The RAW window's close button only hides it; this brings it back.
         ImGui::BeginDisabled(!rawWindowShowable());
@@ -136,6 +141,13 @@ void ViewSettingPanel::drawDepthColor(const PanelFrame& f) {
     ImGui::EndDisabled();
 }
 
+void ViewSettingPanel::setPointSize(int px) {
+    view.pcdView.pointSize = std::clamp(px, kPcdPointSizeMin, kPcdPointSizeMax);
+    // The dots are drawn by the GPU with the size as a uniform: the frame's
+    // draw data alone does not show the change.
+    window.frameChange.invalidate();
+}
+
 void ViewSettingPanel::drawPointCloud(const PanelFrame& f) {
     const Layout& l = f.layout;
     if (ui::treeNode("Auxiliary line")) {
@@ -144,8 +156,9 @@ void ViewSettingPanel::drawPointCloud(const PanelFrame& f) {
             setAuxLines(enable);
         }
         ImGui::BeginDisabled(!view.auxLines);
-        ImGui::TextUnformatted("Gird Interval");
-        ImGui::SameLine(l.px(100));
+        const float fieldX = ui::fieldAfterLabel("Grid Interval", l.px(100));
+        ImGui::TextUnformatted("Grid Interval");
+        ImGui::SameLine(fieldX);
         ImGui::SetNextItemWidth(l.px(80));
         int interval = view.gridInterval;
         if (ui::dragInt("##Gird Interval", &interval, 10.0f, 100, 10000, "%u", kClamp)) {
@@ -168,6 +181,14 @@ void ViewSettingPanel::drawPointCloud(const PanelFrame& f) {
         }
         ui::treePop();
     }
+    if (ui::treeNode("Point Size")) {
+        int size = view.pcdView.pointSize;
+        ImGui::SetNextItemWidth(l.px(130));
+        if (ui::sliderInt("##Point Size", &size, kPcdPointSizeMin, kPcdPointSizeMax, "%d px", kClamp)) {
+            setPointSize(size);
+        }
+        ui::treePop();
+    }
     if (ui::treeNode("View Point")) {
         for (const ViewPointButton& b : kViewPoints) {
             if (&b != kViewPoints) {
@@ -185,8 +206,9 @@ void ViewSettingPanel::drawPointCloud(const PanelFrame& f) {
         int step = view.interleaveStep;
         bool changed = ui::checkbox("Enable", &enable);
         ImGui::BeginDisabled(!view.interleave);
+        const float fieldX = ui::fieldAfterLabel("Distance", l.px(100));
         ImGui::TextUnformatted("Distance");
-        ImGui::SameLine(l.px(100));
+        ImGui::SameLine(fieldX);
         ImGui::SetNextItemWidth(l.px(80));
         changed |= ui::dragInt("##Intlv Distance", &distance, 10.0f, -100000, 100000, "%d", kClamp);
         ImGui::SameLine();

@@ -2,11 +2,15 @@
 
 namespace qor::viewer {
 
-void applyPlaybackFacts(const PlaybackFacts& f, ShortcutPermissions& p) {
-    const bool controls = f.playbackTarget && f.playing && !f.snapshotMode;
-    p.pauseResume = controls;
-    p.jump = controls;
-    p.stepFrames = controls && f.paused && f.frameShown;
+ShortcutPermissions shortcutPermissions(const Permissions& can, bool typing) {
+    ShortcutPermissions p;
+    p.pauseResume = can.enabled(Control::PlayControls);
+    p.jump = p.pauseResume;
+    p.stepFrames = can.enabled(Control::FrameStep);
+    p.saveConfig = can.enabled(Control::SaveConfig);
+    p.savePicture = true;
+    p.typing = typing;
+    return p;
 }
 
 std::optional<ShortcutAction> dispatchShortcut(const KeyPress& press, const ShortcutPermissions& p) {

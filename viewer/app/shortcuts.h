@@ -4,6 +4,8 @@
 // would.
 #pragma once
 
+#include "app/permissions.h"
+
 #include <array>
 #include <optional>
 
@@ -41,19 +43,11 @@ struct ShortcutPermissions {
     bool typing = false;
 };
 
-// What the playback shortcuts depend on.
-struct PlaybackFacts {
-    bool playbackTarget = false;  // the playback device is the open target
-    bool playing = false;         // playback started (playing, fast, slow or paused)
-    bool paused = false;
-    bool snapshotMode = false;    // the playback controls are locked in snapshot mode
-    bool frameShown = false;      // a frame of the recording is on screen
-};
-
-// The playback permissions as the playback panel enables its controls:
-// pause and the jumps while playback runs outside snapshot mode, the frame
-// steps only while paused with a frame shown.
-void applyPlaybackFacts(const PlaybackFacts& facts, ShortcutPermissions& permissions);
+// The shortcuts allowed where `can` enables the matching controls: Space
+// and Home / End with the play controls, Left / Right with the frame steps,
+// Ctrl+S with "Save" of the configuration; F12 always. `typing`: a text
+// field has the keyboard.
+ShortcutPermissions shortcutPermissions(const Permissions& can, bool typing);
 
 // The action of `press`, when it has one that is allowed now. Modifiers
 // must match: Ctrl+S only with Ctrl, every other key without Ctrl or Alt.

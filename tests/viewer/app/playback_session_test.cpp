@@ -2,6 +2,7 @@
 // recording plays through all four viewer stages to its end; sessions open
 // and close repeatedly; a snapshot is collected by the drawing stage and
 // saved.
+#include "app/playback_frames.h"
 #include "app/viewer_app.h"
 #include "flat_recording.h"
 #include "log_capture.h"
@@ -137,8 +138,9 @@ TEST_F(PlaybackSession, PlaysToTheEndWithOneNotice) {
     }
     EXPECT_FALSE(app->notice.open);
     EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
-    // Stopping cleared the renderers.
-    EXPECT_EQ(depthSample(0), 0);
+    // The last frame stays on screen, with its number.
+    EXPECT_NE(depthSample(0), 0);
+    EXPECT_EQ(frameCounterText(app->readouts.shownFrame), "frame 24 / 24");
 }
 
 TEST_F(PlaybackSession, OpenCloseOpenAgain) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qor::viewer {
 namespace {
 
@@ -53,25 +55,44 @@ TEST(Shortcuts, KeysThatEditTextBelongToTheFieldBeingEdited) {
     EXPECT_EQ(dispatchShortcut(KeyPress{ShortcutKey::S}, all()), std::nullopt) << "a plain S types";
 }
 
-TEST(Shortcuts, PlaybackFactsGiveThePanelsEnables) {
+TEST(Shortcuts, PermissionsOfThePlaybackGiveTheKeys) {
+    const auto playback = [](AppState& s) {
+        s.targetChosen(kPlaybackTarget);
+        s.opened();
+        s.modeRefreshed({0, false, true, false});
+    };
     const struct {
-        PlaybackFacts facts;
-        bool pause, jump, step;
+        const char* what;
+        std::function<void(AppState&)> steps;
+        bool pause, step, save;
     } cases[] = {
-        {{true, true, false, false, true}, true, true, false},   // playing: no steps
-        {{true, true, true, false, true}, true, true, true},     // paused with a frame
-        {{true, true, true, false, false}, true, true, false},   // paused before any frame
-        {{true, true, true, true, true}, false, false, false},   // snapshot mode locks them
-        {{true, false, false, false, true}, false, false, false},  // stopped (last frame kept)
-        {{false, true, true, false, true}, false, false, false},   // a camera
+        {"playing: no steps", [&](AppState& s) { playback(s), s.captureStarted(), s.playStateRead(PlayBack::Play); },
+         true, false, true},
+        {"paused", [&](AppState& s) { playback(s), s.captureStarted(), s.playStateRead(PlayBack::Pause); }, true,
+         true, true},
+        {"snapshot mode locks them",
+         [&](AppState& s) { playback(s), s.captureStarted(), s.playStateRead(PlayBack::Pause), s.snapshotTaken(1); },
+         false, false, false},
+        {"stopped", [&](AppState& s) { playback(s); }, false, false, true},
+        {"a camera streaming",
+         [](AppState& s) {
+             s.targetChosen(0);
+             s.opened();
+             s.captureStarted();
+         },
+         false, false, true},
     };
     for (const auto& c : cases) {
-        ShortcutPermissions p = all();
-        applyPlaybackFacts(c.facts, p);
+        SCOPED_TRACE(c.what);
+        AppState state;
+        c.steps(state);
+        const ShortcutPermissions p = shortcutPermissions(permissionsOf(state), true);
         EXPECT_EQ(p.pauseResume, c.pause);
-        EXPECT_EQ(p.jump, c.jump);
+        EXPECT_EQ(p.jump, c.pause);
         EXPECT_EQ(p.stepFrames, c.step);
-        EXPECT_TRUE(p.saveConfig && p.savePicture) << "left as they were";
+        EXPECT_EQ(p.saveConfig, c.save);
+        EXPECT_TRUE(p.savePicture);
+        EXPECT_TRUE(p.typing);
     }
 }
 
