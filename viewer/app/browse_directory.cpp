@@ -72,8 +72,10 @@ DirectoryChoice browseDirectory(const char* panel, const char* label, PathField 
         });
         setText(field.text, shown);
     }
+    // Named with the whole path while not edited: the field's value.
     ui::inputTextWithHint(label, "(Enter target path)", field.text.data(), field.text.size(),
-                          ImGuiInputTextFlags_CallbackAlways, &putWholePath, &field);
+                          ImGuiInputTextFlags_CallbackAlways, &putWholePath, &field,
+                          field.editing ? nullptr : whole.c_str());
     field.hovered = ImGui::IsItemHovered();
     if (ImGui::IsItemActivated() && !field.whole) {
         field.wantWhole = true;

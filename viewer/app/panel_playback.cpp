@@ -37,13 +37,28 @@ void PlaybackPanel::Draw(const PanelFrame& f, OpenRequest& opened) {
         // Not scaled: the text lines up under the buttons in both sizes.
         ImGui::Indent(32.0f);
         ui::text("Play Time", readouts.playTime.text.c_str());
+        // The frame counter, the one-frame steps (while paused) and "Loop"
+        // share one line.
+        ImGui::AlignTextToFramePadding();
         ui::text("Frame", frameCounterText(readouts.shownFrame).c_str());
+        {
+            DisableIfLocked paused(f.can, Control::FrameStep);
+            ImGui::SameLine();
+            if (ui::styledArrowButton("##Step Back", ImGuiDir_Left)) {
+                stepFrame(FrameStep::Back);
+            }
+            ImGui::SameLine();
+            if (ui::styledArrowButton("##Step Forward", ImGuiDir_Right)) {
+                stepFrame(FrameStep::Forward);
+            }
+        }
+        ImGui::SameLine();
+        ui::checkbox("Loop", &loop);
         ImGui::TextUnformatted("Playing framerate");
         ImGui::SameLine();
         ui::text("Playing framerate", readouts.playingRate.c_str());
         ImGui::SameLine();
         ImGui::TextUnformatted("fps");
-        ui::checkbox("Loop", &loop);
         ImGui::Unindent(32.0f);
         ui::treePop();
     }
@@ -85,17 +100,6 @@ void PlaybackPanel::drawPlayControls(const PanelFrame& f, const DeviceControlLay
     ImGui::SameLine(m.valueX);
     if (ui::styledButton("Jump Forward", button)) {
         jumpBy(true);
-    }
-
-    {
-        DisableIfLocked paused(f.can, Control::FrameStep);
-        if (ui::styledButton("Step Back", button)) {
-            stepFrame(FrameStep::Back);
-        }
-        ImGui::SameLine(m.valueX);
-        if (ui::styledButton("Step Forward", button)) {
-            stepFrame(FrameStep::Forward);
-        }
     }
 
     // hours : minutes : seconds, then "Jump".

@@ -1,6 +1,7 @@
 #include "app/panel_view_setting.h"
 
 #include "app/depth_colors.h"
+#include "app/depth_drag.h"
 #include "render/image_texture.h"
 #include "render/pcd_camera.h"
 #include "ui/widgets.h"
@@ -121,11 +122,14 @@ void ViewSettingPanel::drawDepthColor(const PanelFrame& f) {
     } else {
         ImGui::Dummy(ImVec2(static_cast<float>(barW), static_cast<float>(barH)));
     }
-    // Each control is disabled while its bounds meet.
+    // Each control is disabled while its bounds meet. A drag moves 1 mm per
+    // pixel, 10 with Shift, 100 with Ctrl; a double click types a value.
+    const ImGuiIO& io = ImGui::GetIO();
+    const float speed = depthDragSpeed(io.KeyShift, io.KeyCtrl);
     ImGui::SetNextItemWidth(l.px(130));
     ImGui::BeginDisabled(view.minBounds[0] == view.minBounds[1]);
     int colorMin = view.colorMin;
-    if (ui::dragInt("##Depth Color Min", &colorMin, 100.0f, view.minBounds[0], view.minBounds[1], "Min : %u mm",
+    if (ui::dragInt("##Depth Color Min", &colorMin, speed, view.minBounds[0], view.minBounds[1], "Min : %u mm",
                     kClamp)) {
         setDepthColorMin(colorMin);
     }
@@ -134,11 +138,12 @@ void ViewSettingPanel::drawDepthColor(const PanelFrame& f) {
     ImGui::SetNextItemWidth(l.px(130));
     ImGui::BeginDisabled(view.maxBounds[0] == view.maxBounds[1]);
     int colorMax = view.colorMax;
-    if (ui::dragInt("##Depth Color Max", &colorMax, 100.0f, view.maxBounds[0], view.maxBounds[1], "Max : %u mm",
+    if (ui::dragInt("##Depth Color Max", &colorMax, speed, view.maxBounds[0], view.maxBounds[1], "Max : %u mm",
                     kClamp)) {
         setDepthColorMax(colorMax);
     }
     ImGui::EndDisabled();
+    ui::checkbox("Legend", &view.legend);
 }
 
 void ViewSettingPanel::setPointSize(int px) {

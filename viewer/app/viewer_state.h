@@ -128,6 +128,7 @@ struct ViewState {
 
     float gain = 1.0f;
     float gamma = 1.0f;
+    bool legend = true;                       // "Legend": the colour scale over the depth image
 
     bool auxLines = true;
     int auxStyle = 0;                         // 0 rays, 1 grid, 2 grid (wide field of view)

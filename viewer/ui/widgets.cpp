@@ -60,14 +60,31 @@ void popLockReason() {
     }
 }
 
-bool styledButton(const char* label, const ImVec2& size) {
+namespace {
+
+// The viewer's button colours, pushed for one button.
+void pushButtonColours() {
     constexpr float hue = 3.0f / 7.0f;
     ImGui::PushStyleColor(ImGuiCol_Button, static_cast<ImVec4>(ImColor::HSV(hue, 0.6f, 0.6f)));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, static_cast<ImVec4>(ImColor::HSV(hue, 0.7f, 0.7f)));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, static_cast<ImVec4>(ImColor::HSV(hue, 0.8f, 0.8f)));
+}
+
+}  // namespace
+
+bool styledButton(const char* label, const ImVec2& size) {
+    pushButtonColours();
     const bool pressed = ImGui::Button(label, size);
     ImGui::PopStyleColor(3);
     noteControl(label);
+    return pressed;
+}
+
+bool styledArrowButton(const char* id, ImGuiDir dir) {
+    pushButtonColours();
+    const bool pressed = ImGui::ArrowButton(id, dir);
+    ImGui::PopStyleColor(3);
+    noteControl(id);
     return pressed;
 }
 
@@ -172,9 +189,9 @@ bool inputText(const char* label, char* buffer, std::size_t size, ImGuiInputText
 }
 
 bool inputTextWithHint(const char* label, const char* hint, char* buffer, std::size_t size, ImGuiInputTextFlags flags,
-                       ImGuiInputTextCallback callback, void* userData) {
+                       ImGuiInputTextCallback callback, void* userData, const char* value) {
     const bool changed = ImGui::InputTextWithHint(label, hint, buffer, size, flags, callback, userData);
-    noteControl(label, buffer);
+    noteControl(label, value != nullptr ? value : buffer);
     return changed;
 }
 

@@ -18,6 +18,9 @@ namespace qor::viewer::ui {
 // A button in the viewer's button colours (hue 3/7; saturation and value
 // 0.6 idle, 0.7 hovered, 0.8 pressed). True when pressed.
 bool styledButton(const char* label, const ImVec2& size = ImVec2(0, 0));
+// A square button with an arrow pointing `dir`, in the viewer's colours;
+// `id` names it ("##Step Back" reads "Step Back").
+bool styledArrowButton(const char* id, ImGuiDir dir);
 // A button in Dear ImGui's own colours (the dialogs).
 bool button(const char* label, const ImVec2& size = ImVec2(0, 0));
 
@@ -46,8 +49,11 @@ bool dragInt(const char* label, int* value, float speed, int min, int max, const
 bool inputInt(const char* label, int* value, int step, int fastStep);
 bool inputText(const char* label, char* buffer, std::size_t size, ImGuiInputTextFlags flags = 0,
                ImGuiInputTextCallback callback = nullptr);
+// `value` (when given) is the value named for tests in place of the
+// buffer's text (a field showing part of its value).
 bool inputTextWithHint(const char* label, const char* hint, char* buffer, std::size_t size, ImGuiInputTextFlags flags,
-                       ImGuiInputTextCallback callback = nullptr, void* userData = nullptr);
+                       ImGuiInputTextCallback callback = nullptr, void* userData = nullptr,
+                       const char* value = nullptr);
 
 // A multi-line text field (a tooltip's text, a help line) named `name`.
 void wrappedText(const char* name, const char* shown);

@@ -142,16 +142,16 @@ TEST_F(PanelsTest, ViewPointButtonsSelectThePresets) {
 
 TEST_F(PanelsTest, DepthColourDragStopsAtItsBoundAndIsDisabledWhenTheBoundsMeet) {
     start();
-    app->setDepthColorRange({100, 4000});
+    app->setDepthColorRange({100, 200});
     ASSERT_TRUE(click("View Setting"));
     ASSERT_TRUE(click("View Setting/Depth Color"));
     const ui::NamedItem* low = find("View Setting/Depth Color/Depth Color Min");
     ASSERT_NE(low, nullptr);
     const float y = low->centreY();
     const float lowX = low->x0 + 10;
-    drag(lowX, lowX + 110, y);  // 100 mm per pixel: far past the bound
-    EXPECT_EQ(app->view.colorMin, 3992);
-    EXPECT_EQ(app->view.maxBounds[0], 4000);
+    drag(lowX, lowX + 110, y);  // 1 mm per pixel: past the bound
+    EXPECT_EQ(app->view.colorMin, 192);
+    EXPECT_EQ(app->view.maxBounds[0], 200);
 
     app->setDepthColorRange({100, 108});  // both controls' bounds meet
     ASSERT_EQ(app->view.minBounds[0], app->view.minBounds[1]);

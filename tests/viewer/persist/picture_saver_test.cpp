@@ -6,6 +6,7 @@
 
 #include "lens_fixture.h"
 #include "log_capture.h"
+#include "png_read.h"
 #include "render/color_table.h"
 #include "render/draw_depth.h"
 #include "render/draw_gray.h"
@@ -13,7 +14,6 @@
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 
@@ -21,6 +21,8 @@ namespace qor::viewer {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readPng;
+using test::ReadBack;
 using test::TempDir;
 
 constexpr std::time_t kNoon = 1718452800;
@@ -41,34 +43,6 @@ std::string stampOf(std::time_t t) {
     char text[64];
     std::strftime(text, sizeof text, "Picture_%Y%m%d_%H%M%S", &local);
     return text;
-}
-
-// A PNG read back as RGBA words (bytes R, G, B, A), rows top to bottom.
-struct ReadBack {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-ReadBack readPng(const fs::path& file) {
-    ReadBack out;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
-        ADD_FAILURE() << file << ": " << image.message;
-        return out;
-    }
-    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "written as RGB";
-    image.format = PNG_FORMAT_RGBA;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-    if (png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) == 0) {
-        ADD_FAILURE() << file << ": " << image.message;
-    }
-    return out;
 }
 
 struct PictureSaverTest : ::testing::Test {
@@ -118,6 +92,7 @@ TEST_F(PictureSaverTest, PicturesAsShownInTheSnapshotDirectory) {
                                                        dir / (stamp + "_Window.png")}));
 
     const ReadBack d = readPng(saver.written()[0]);
+    EXPECT_FALSE(d.hadAlpha) << "written as RGB";
     ASSERT_EQ(d.width, 8);
     ASSERT_EQ(d.height, 4);
     for (int i = 0; i < 8; ++i) {
