@@ -4,6 +4,7 @@
 
 #include "app/playback_frames.h"
 #include "common/log.h"
+#include "render/draw_thread.h"
 
 namespace qor::viewer {
 
@@ -38,8 +39,8 @@ SnapshotOnStop ViewerApp::stopStreaming(bool keepPictures) {
     DevicePipeline* pl = device.current();
     // Stopping passes the frames still under way through every stage, so
     // the renderers have all a snapshot will get when it returns.
-    if (keepPictures) {
-        render.keepPictures();
+    if (auto* draw = dynamic_cast<DrawThread*>(device.currentStage(kDrawStage)); draw != nullptr && keepPictures) {
+        draw->keepPictures();
     }
     const Result r = pl != nullptr ? pl->stopCapture() : InvalidState;
     if (r != Success) {

@@ -34,20 +34,7 @@ int ViewerApp::savePictures(std::optional<RgbaPicture> windowPicture) {
     for (const auto& f : saver.written()) {
         files += f.string() + "\n";
     }
-    switch (result) {
-    case Success:
-        showNotice(NoticeKind::Attention, "Saving picture is finished", files);
-        break;
-    case NotAvailable:
-        showNotice(NoticeKind::Attention, "Snapshot directory is not exist");
-        break;
-    case Full:
-        showNotice(NoticeKind::Attention, "Snapshot target storage is full");
-        break;
-    default:
-        showNotice(NoticeKind::Warning, "Failed to save picture", files);
-        break;
-    }
+    showSaveNotice(result, "Saving picture is finished", "Failed to save picture", files);
     return result;
 }
 

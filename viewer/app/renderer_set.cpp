@@ -17,20 +17,7 @@ RendererSet::RendererSet()
 
 RendererSet::~RendererSet() = default;
 
-std::shared_ptr<EvtThread> RendererSet::makeDrawThread() {
-    auto stage = std::make_shared<DrawThread>(renderers);
-    std::erase_if(drawThreads, [](const std::weak_ptr<DrawThread>& s) { return s.expired(); });
-    drawThreads.push_back(stage);
-    return stage;
-}
-
-void RendererSet::keepPictures() {
-    for (const auto& weak : drawThreads) {
-        if (const auto stage = weak.lock()) {
-            stage->keepPictures();
-        }
-    }
-}
+std::shared_ptr<EvtThread> RendererSet::makeDrawThread() { return std::make_shared<DrawThread>(renderers); }
 
 void RendererSet::setFormats(const ImageFormats& formats) {
     for (std::size_t i = 0; i < kImageKinds; ++i) {

@@ -20,7 +20,6 @@ namespace qor {
 class ColorTable;
 class GrayTable;
 class DrawPcd;
-class DrawThread;
 }  // namespace qor
 
 namespace qor::viewer {
@@ -33,9 +32,6 @@ public:
 
     // A drawing stage over these renderers, for one pipeline.
     std::shared_ptr<EvtThread> makeDrawThread();
-    // The drawing stages made keep their pictures through the next stop
-    // (DrawThread::keepPictures).
-    void keepPictures();
 
     // The six plane formats into renderers 0-5.
     void setFormats(const ImageFormats& formats);
@@ -60,7 +56,6 @@ public:
     std::shared_ptr<DrawPcd> pointCloud() const;
 
 private:
-    std::vector<std::weak_ptr<DrawThread>> drawThreads;
     std::shared_ptr<ColorTable> colorTable;
     std::shared_ptr<GrayTable> grayTable;
     RendererArray renderers;

@@ -68,9 +68,15 @@ int ViewerApp::saveSnapshot(SnapshotFileFormat format, bool plyBinary) {
     }
     SnapshotSaver saver(paths.snapshotSpace, [] { return std::time(nullptr); });
     const int result = saver.save(paths.snapshot, s, view.deviceFormats, render.all(), device.current());
+    showSaveNotice(result, "Saving snapshot is finished", "Failed to start saving snapshot");
+    // Snapshot mode goes on: the same snapshot can be saved again.
+    return result;
+}
+
+void ViewerApp::showSaveNotice(int result, const char* finished, const char* failed, std::string_view detail) {
     switch (result) {
     case Success:
-        showNotice(NoticeKind::Attention, "Saving snapshot is finished");
+        showNotice(NoticeKind::Attention, finished, detail);
         break;
     case NotAvailable:
         showNotice(NoticeKind::Attention, "Snapshot directory is not exist");
@@ -79,11 +85,9 @@ int ViewerApp::saveSnapshot(SnapshotFileFormat format, bool plyBinary) {
         showNotice(NoticeKind::Attention, "Snapshot target storage is full");
         break;
     default:
-        showNotice(NoticeKind::Warning, "Failed to start saving snapshot");
+        showNotice(NoticeKind::Warning, failed, detail);
         break;
     }
-    // Snapshot mode goes on: the same snapshot can be saved again.
-    return result;
 }
 
 std::string ViewerApp::snapshotDiscardedText(SnapshotOnStop snapshot) const {

@@ -182,6 +182,10 @@ private:
     // Stopped pictures: the renderers and the RAW window cleared, the
     // point-cloud view drawn empty.
     void clearPictures();
+    // The notice after saving into the snapshot directory with `result`
+    // (a saver's result): `finished`, the directory or the space missing,
+    // or `failed`; `detail` under the first and the last.
+    void showSaveNotice(int result, const char* finished, const char* failed, std::string_view detail = {});
     // The notice line for a snapshot that a stop discarded (empty otherwise).
     std::string snapshotDiscardedText(SnapshotOnStop snapshot) const;
     // GLFW window size and Dear ImGui font scale of the layout (with a window).
