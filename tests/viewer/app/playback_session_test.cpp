@@ -69,15 +69,16 @@ protected:
     }
 
     // Saves the snapshot under "snapshots" of the test's directory (with
-    // room to spare); the snapshot's folder, empty when it failed.
-    std::filesystem::path saveSnapshotHere() {
+    // room to spare), its point cloud binary when asked; the snapshot's
+    // folder, empty when it failed.
+    std::filesystem::path saveSnapshotHere(bool plyBinary = false) {
         std::filesystem::create_directory(temp / "snapshots");
         app->paths.snapshot = temp / "snapshots";
         app->paths.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
             available = std::uint64_t{1} << 40;
             return Success;
         };
-        if (app->saveSnapshot() != 0) {
+        if (app->saveSnapshot(kSnapshotBinary, plyBinary) != 0) {
             return {};
         }
         return std::filesystem::directory_iterator(temp / "snapshots")->path();
@@ -341,6 +342,10 @@ TEST_F(PausedPlayback, OneFrameSnapshotHoldsThePausedFrame) {
     EXPECT_TRUE(app->state.paused()) << "a one-frame snapshot needs no frames after it";
     EXPECT_EQ(app->readouts.shownFrame.current, shown) << "the paused frame delivered again";
     EXPECT_FALSE(locked(Control::SaveSnapshot));
+    // "Binary PLY" reaches the export.
+    const std::filesystem::path saved = saveSnapshotHere(true);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_NE(readText(saved / "PointCloud.ply").find("format binary_little_endian 1.0"), std::string::npos);
     app->closeDevice();
 }
 
