@@ -18,8 +18,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # the Python module (Debian's python3) and its tests
     pybind11-dev python3-dev python3-numpy python3-pytest
-    # the viewer: Dear ImGui (library and back-end sources), GLFW, OpenGL
-    libimgui-dev libglfw3-dev libgl-dev libx11-dev
+    # the viewer: Dear ImGui (library and back-end sources), GLFW, OpenGL;
+    # libpng for the pictures it saves
+    libimgui-dev libglfw3-dev libgl-dev libx11-dev libpng-dev
     # the viewer in a virtual X server: Mesa's software OpenGL, input
     # events, screenshots
     xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick

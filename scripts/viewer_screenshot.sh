@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Runs the viewer on a recording inside an X server without a screen (the
-# caller starts it, e.g. with xvfb-run), waits while it plays, and saves a
-# screenshot of the screen as PNG.
+# Runs the viewer on a recording inside an X server without a screen, waits
+# while it plays, and saves a screenshot of the screen as PNG. Without a
+# DISPLAY it starts its own virtual X server (xvfb-run); otherwise the
+# caller gives one (e.g. xvfb-run around it).
 #
 # Usage: viewer_screenshot.sh VIEWER RECORDING WORKDIR SHOT.png
 set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 2900x980x24" bash "$0" "$@"
+fi
 viewer=$1
 rec=$2
 workdir=$3

@@ -46,8 +46,12 @@ public:
     virtual void stopRecord() = 0;
     virtual void takeSnapshot(std::uint8_t frames) = 0;
     virtual void exitSnapshot() = 0;
-    // Exports the finished snapshot; the SnapshotSaver result (0 saved).
-    virtual int saveSnapshot(SnapshotFileFormat format) = 0;
+    // Exports the finished snapshot, its point cloud as binary PLY when
+    // `plyBinary` (ASCII otherwise); the SnapshotSaver result (0 saved).
+    virtual int saveSnapshot(SnapshotFileFormat format, bool plyBinary) = 0;
+    // "Save Picture" (F12): the depth and IR pictures and the main window as
+    // PNG files in the snapshot directory (the window once it is drawn next).
+    virtual void savePicture() = 0;
 
     // --- settings, configuration and window ---------------------------------------
     // The world-origin placement to the lens stage.

@@ -36,7 +36,42 @@ constexpr auto kMinIteration = std::chrono::microseconds(8000);
 // uncovered): its last picture may be gone.
 std::atomic<bool> exposed{false};
 
+// The frame just drawn into the back buffer, `width` x `height` pixels.
+RgbaPicture readWindowPicture(int width, int height) {
+    RgbaPicture p;
+    p.width = width;
+    p.height = height;
+    p.bottomUp = true;
+    p.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, p.pixels.data());
+    return p;
+}
+
 }  // namespace
+
+void ViewerApp::takeShortcuts() {
+    const ImGuiIO& io = ImGui::GetIO();
+    const ShortcutPermissions allowed = shortcutPermissions(permissionsOf(state), io.WantTextInput);
+    static constexpr struct {
+        ShortcutKey key;
+        int glfwKey;
+        bool repeats;  // held down, it acts again (frame steps)
+    } kKeys[] = {
+        {ShortcutKey::Space, GLFW_KEY_SPACE, false}, {ShortcutKey::Left, GLFW_KEY_LEFT, true},
+        {ShortcutKey::Right, GLFW_KEY_RIGHT, true},  {ShortcutKey::Home, GLFW_KEY_HOME, false},
+        {ShortcutKey::End, GLFW_KEY_END, false},     {ShortcutKey::S, GLFW_KEY_S, false},
+        {ShortcutKey::F12, GLFW_KEY_F12, false},
+    };
+    for (const auto& k : kKeys) {
+        if (!ImGui::IsKeyPressed(k.glfwKey, k.repeats)) {
+            continue;
+        }
+        if (const auto action = dispatchShortcut(KeyPress{k.key, io.KeyCtrl, io.KeyShift, io.KeyAlt}, allowed)) {
+            performShortcut(*action);
+        }
+    }
+}
 
 bool ViewerApp::createWindow() {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -51,12 +86,23 @@ bool ViewerApp::createWindow() {
     }
     glfwSetInputMode(window.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
     glfwSetWindowRefreshCallback(window.window, [](GLFWwindow*) { exposed.store(true); });
+    // Paths dropped onto the window are opened by the main loop.
+    glfwSetWindowUserPointer(window.window, &window);
+    glfwSetDropCallback(window.window, [](GLFWwindow* w, int count, const char** dropped) {
+        auto* state = static_cast<WindowState*>(glfwGetWindowUserPointer(w));
+        for (int i = 0; state != nullptr && i < count; ++i) {
+            state->dropped.emplace_back(dropped[i]);
+        }
+    });
     glfwMakeContextCurrent(window.window);
     glfwSwapInterval(1);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::StyleColorsDark();
+    // Combo lists and tooltips cover the panels: opaque, so that what lies
+    // under them does not show through their text.
+    ImGui::GetStyle().Colors[ImGuiCol_PopupBg].w = 1.0f;
     ImGui_ImplGlfw_InitForOpenGL(window.window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
     glGenTextures(static_cast<GLsizei>(window.textures.size()), window.textures.data());
@@ -112,11 +158,17 @@ bool ViewerApp::mainLoopIteration() {
     if (updateCapture() && rawWindow) {
         rawWindow->refresh();
     }
+    if (!window.dropped.empty()) {
+        const std::vector<std::string> dropped = std::move(window.dropped);
+        window.dropped.clear();
+        openDroppedPaths(dropped);
+    }
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
     drawWindows();
+    takeShortcuts();
     ImGui::Render();
     if (exposed.exchange(false)) {
         window.frameChange.invalidate();
@@ -128,6 +180,10 @@ bool ViewerApp::mainLoopIteration() {
         glViewport(0, 0, width, height);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (window.pictureRequested) {
+            window.pictureRequested = false;
+            savePictures(readWindowPicture(width, height));
+        }
         glfwSwapBuffers(window.window);
         ++window.framesDrawn;
     }

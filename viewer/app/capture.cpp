@@ -2,7 +2,9 @@
 // once per iteration.
 #include "app/viewer_app.h"
 
+#include "app/playback_frames.h"
 #include "common/log.h"
+#include "render/draw_thread.h"
 
 namespace qor::viewer {
 
@@ -29,12 +31,17 @@ void ViewerApp::startCapture() {
     state.captureStarted();
 }
 
-SnapshotOnStop ViewerApp::stopCapture() {
+SnapshotOnStop ViewerApp::stopCapture() { return stopStreaming(false); }
+
+SnapshotOnStop ViewerApp::stopStreaming(bool keepPictures) {
     // The point-cloud renderer stays alive while its drawing stage stops.
     const auto pointCloud = render.all()[kDrawPcd];
     DevicePipeline* pl = device.current();
     // Stopping passes the frames still under way through every stage, so
     // the renderers have all a snapshot will get when it returns.
+    if (auto* draw = dynamic_cast<DrawThread*>(device.currentStage(kDrawStage)); draw != nullptr && keepPictures) {
+        draw->keepPictures();
+    }
     const Result r = pl != nullptr ? pl->stopCapture() : InvalidState;
     if (r != Success) {
         VIEWER_LOG("Failed to stop capture : %d\n", static_cast<int>(r));
@@ -56,7 +63,8 @@ SnapshotOnStop ViewerApp::stopCapture() {
             exitSnapshot();
         }
     }
-    if (snapshot != SnapshotOnStop::Kept) {
+    // A discarded snapshot leaves no picture worth keeping.
+    if (snapshot == SnapshotOnStop::Discarded || (snapshot == SnapshotOnStop::None && !keepPictures)) {
         clearPictures();
     }
     view.pcdForceRedraw = true;
@@ -69,6 +77,7 @@ SnapshotOnStop ViewerApp::stopCapture() {
 }
 
 void ViewerApp::clearPictures() {
+    readouts.shownFrame.current = 0;
     if (rawWindow) {
         rawWindow->clear();
     }
@@ -99,6 +108,7 @@ bool ViewerApp::updateCapture() {
             readouts.receiveRate = rateText(frame->fps);
             if (state.playbackTarget()) {
                 formatPlayTime(frame->play_time, currentMode(), false, readouts.playTime);
+                readouts.shownFrame = frame->play_time;
             } else if (state.mode().lightTimes) {
                 mode.lightTimesShown = frame->img[primaryPlane(view.primary)].info.light_cnt;
             }
@@ -117,9 +127,14 @@ bool ViewerApp::updateCapture() {
             // them still collecting.
             state.snapshotCompleted(render.snapshotComplete());
         } else if (id == 0 && state.playbackTarget()) {
-            const SnapshotOnStop snapshot = stopCapture();
-            updatePlayInfo(true);
-            showNotice(NoticeKind::Attention, "Reached End of record file", snapshotDiscardedText(snapshot));
+            const EndOfRecording plan = endOfRecording(panels.playback.loop);
+            const SnapshotOnStop snapshot = stopStreaming(plan.keepPictures);
+            if (plan.restart && snapshot != SnapshotOnStop::Kept) {
+                startCapture();
+            } else {
+                updatePlayInfo(true);
+                showNotice(NoticeKind::Attention, "Reached End of record file", snapshotDiscardedText(snapshot));
+            }
         }
         break;
     case NotAvailable:
@@ -174,6 +189,7 @@ void ViewerApp::updatePlayInfo(bool withTime) {
         PlayBack::PlayTime time;
         if (device.get<CMD_PLAY_TIME>(time)) {
             formatPlayTime(time, currentMode(), true, readouts.playTime);
+            readouts.shownFrame.total = time.total;
         }
     }
 }

@@ -2,12 +2,15 @@
 // the "Other" window.
 #include "app/viewer_app.h"
 
+#include "app/device_control_rules.h"
 #include "app/stage_settings.h"
+#include "app/text_field.h"
 
 #include "common/log.h"
 #include "persist/file_io.h"
 #include "persist/viewer_config.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -83,6 +86,20 @@ void ViewerApp::applyConfig() {
     p.smoothing.flying_pixel.log_eval = c.fly_log_eval;
     p.smoothing.flying_pixel.threshold = c.fly_threshold;
     p.smoothing.flying_pixel.fast_proc = c.fly_fast_proc;
+
+    // The session: what the panels showed when it was saved.
+    paths.snapshot = c.snapshot_target;
+    const auto frames = std::find(kSnapshotFrameCounts.begin(), kSnapshotFrameCounts.end(), c.snapshot_frames);
+    panels.snapshot.frameIndex =
+        frames == kSnapshotFrameCounts.end() ? 0 : static_cast<std::uint16_t>(frames - kSnapshotFrameCounts.begin());
+    panels.snapshot.fileFormat = c.snapshot_format == kSnapshotCsv ? kSnapshotCsv : kSnapshotBinary;
+    panels.snapshot.plyBinary = c.snapshot_ply_binary;
+    setText(panels.camera.recordLength, std::to_string(c.record_length));
+    view.savedRange = {c.depth_min, c.depth_max};
+    view.savedViewKind = c.view_kind;
+    view.savedRangePending = true;
+    view.savedViewPending = true;
+    view.pcdView.pointSize = c.point_size;
 }
 
 bool ViewerApp::saveConfig() {
@@ -117,6 +134,16 @@ bool ViewerApp::saveConfig() {
     c.fly_log_eval = p.smoothing.flying_pixel.log_eval;
     c.fly_threshold = p.smoothing.flying_pixel.threshold;
     c.fly_fast_proc = p.smoothing.flying_pixel.fast_proc;
+
+    c.snapshot_target = paths.snapshot;
+    c.snapshot_frames = panels.snapshot.frames();
+    c.snapshot_format = panels.snapshot.fileFormat;
+    c.snapshot_ply_binary = panels.snapshot.plyBinary;
+    c.record_length = parseNumber(panels.camera.recordLength.data());
+    c.depth_min = view.savedRange.min;
+    c.depth_max = view.savedRange.max;
+    c.view_kind = view.savedViewKind;
+    c.point_size = static_cast<std::uint8_t>(view.pcdView.pointSize);
 
     std::string why;
     if (paths.configHeld) {

@@ -2,6 +2,8 @@
 // to its stages, closing it again, and a recording played at start.
 #include "app/viewer_app.h"
 
+#include "app/dropped_paths.h"
+
 #include "app/depth_colors.h"
 #include "app/recording_dir.h"
 #include "app/stage_settings.h"
@@ -113,6 +115,16 @@ bool ViewerApp::playRecording(const std::filesystem::path& dir) {
     paths.playback = dir;
     startCapture();
     return state.playing();
+}
+
+bool ViewerApp::openDroppedPaths(const std::vector<std::string>& dropped) {
+    const DroppedRecording found = resolveDroppedPaths(dropped);
+    if (!found.accepted()) {
+        VIEWER_LOG("Not exist record files : %s\n", found.refusal.c_str());
+        showNotice(NoticeKind::Caution, "Not exist record files", found.refusal);
+        return false;
+    }
+    return playRecording(found.recording);
 }
 
 bool ViewerApp::openCommandLineRecording(const std::filesystem::path& dir) {

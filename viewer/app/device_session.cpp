@@ -44,8 +44,10 @@ bool DeviceSession::create(const std::filesystem::path& playbackDir, const std::
         VIEWER_LOG_AS("init_device", "Failed to create PlayBack\n");
         return false;
     }
-    addStages(*camera, makeStages(), cameraIds);
-    addStages(*playback, makeStages(), playbackIds);
+    cameraStages = makeStages();
+    playbackStages = makeStages();
+    addStages(*camera, cameraStages, cameraIds);
+    addStages(*playback, playbackStages, playbackIds);
     reload();
     return true;
 }
@@ -53,6 +55,8 @@ bool DeviceSession::create(const std::filesystem::path& playbackDir, const std::
 void DeviceSession::release() {
     camera.reset();
     playback.reset();
+    cameraStages = {};
+    playbackStages = {};
 }
 
 void DeviceSession::reload() {
@@ -79,6 +83,10 @@ void DeviceSession::reload() {
 DevicePipeline* DeviceSession::current() { return state.playbackTarget() ? playback.get() : camera.get(); }
 
 const StageIds& DeviceSession::currentIds() const { return state.playbackTarget() ? playbackIds : cameraIds; }
+
+EvtThread* DeviceSession::currentStage(StageSlot stage) const {
+    return (state.playbackTarget() ? playbackStages : cameraStages)[stage].get();
+}
 
 std::uint16_t DeviceSession::targetLine() const {
     if (!state.open()) {

@@ -57,6 +57,8 @@ public:
 
     DevicePipeline* current();
     const StageIds& currentIds() const;
+    // The current pipeline's stage in `stage` (null before create).
+    EvtThread* currentStage(StageSlot stage) const;
     // The list line of the open target; 0 ("Please select target") while
     // no device is open.
     std::uint16_t targetLine() const;
@@ -103,6 +105,8 @@ public:
     std::unique_ptr<DevicePipeline> playback;  // CameraType::Playback
     StageIds cameraIds{};
     StageIds playbackIds{};
+    StageSet cameraStages{};    // the stages of each pipeline (it holds them too)
+    StageSet playbackStages{};
     std::vector<std::string> targetNames;      // lines of "##Target Device"
     std::vector<ConnDevice> cameraDevices;
     std::vector<ConnDevice> playbackDevices;

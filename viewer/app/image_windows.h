@@ -29,6 +29,8 @@ private:
     // Uploads renderer `renderer`'s picture into image window `slot`'s
     // texture and shows it (nothing without a GL context).
     void drawImage(std::size_t slot, DrawImage& renderer);
+    // The depth colour legend over the depth image in window `slot`.
+    void drawLegend(std::size_t slot, const Layout& l);
     // The point-cloud view in image window `slot`.
     void drawPointCloud(std::size_t slot);
     // The content of "Cursor position value".

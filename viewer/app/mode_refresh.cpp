@@ -4,10 +4,13 @@
 // views of the image windows and the depth colour range.
 #include "app/viewer_app.h"
 
+#include "app/depth_colors.h"
+#include "app/depth_drag.h"
 #include "app/stage_settings.h"
 #include "common/log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qor::viewer {
 
@@ -128,6 +131,16 @@ void ViewerApp::refreshModeSettings(const ModeInfo& m, bool playback) {
     facts.lightTimes = lightTimes;
     state.modeRefreshed(facts);
     setDepthColorRange(m.range);
+    // The range the configuration remembers, fitted into this mode's.
+    const RangeU16 remembered = rememberedDepthRange(view.modeRange, view.savedRange);
+    if (std::exchange(view.savedRangePending, false) &&
+        (remembered.min != view.colorMin || remembered.max != view.colorMax)) {
+        view.colorMin = remembered.min;
+        view.colorMax = remembered.max;
+        view.minBounds[1] = view.colorMax - 8;
+        view.maxBounds[0] = view.colorMin + 8;
+        rebuildColorBar(view, render, window.layout.scale);
+    }
     if (!playback) {
         if (!device.get<CMD_RAW_SAT_TH>(mode.rawSatThreshold)) {
             mode.rawSatThreshold = {0, 0, 0};
@@ -170,6 +183,13 @@ void ViewerApp::updateImgKind() {
     }
     view.viewLines = views.lines;
     view.viewKinds = views.kinds;
+    // The view the configuration remembers, when this kind offers it.
+    const bool savedView = std::exchange(view.savedViewPending, false);
+    for (std::size_t i = 0; savedView && i < view.viewKinds.size(); ++i) {
+        if (view.viewKinds[i] == view.savedViewKind) {
+            view.viewIndex = static_cast<std::uint16_t>(i);
+        }
+    }
     if (views.primary) {
         view.primary = *views.primary;
     }

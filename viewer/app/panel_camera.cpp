@@ -146,8 +146,11 @@ void CameraPanel::drawThreshold(const PanelFrame& f, const DeviceControlLayout& 
 void CameraPanel::drawTrigger(const PanelFrame& f, const DeviceControlLayout& m) {
     ImGui::SetNextItemWidth(m.wide);
     std::uint16_t type = static_cast<std::uint16_t>(std::clamp<int>(mode.triggerType, 1, 3) - 1);
-    if (ui::drawCombo("##ExtTrigger", kTriggerNames, type, !f.can.enabled(Control::TriggerType))) {
-        selectTriggerType(type);
+    {
+        DisableIfLocked locked(f.can, Control::TriggerType);
+        if (ui::drawCombo("##ExtTrigger", kTriggerNames, type, false)) {
+            selectTriggerType(type);
+        }
     }
     DisableIfLocked locked(f.can, Control::TriggerOffset);
     ImGui::TextUnformatted("External Trigger Offset");
@@ -184,10 +187,14 @@ void CameraPanel::drawIntSupp(const PanelFrame& f, const DeviceControlLayout& m)
 
 void CameraPanel::drawRecord(const PanelFrame& f, const DeviceControlLayout& m) {
     DisableIfLocked node(f.can, Control::Record);
-    if (auto dir = drawDirectoryField("##Record Directory", paths.record, BrowseOwner::Record,
-                                      !f.can.enabled(Control::RecordDirectory), window.directoryBrowser,
-                                      window.directoryOwner, f.layout)) {
-        paths.record = *dir;
+    {
+        DisableIfLocked locked(f.can, Control::RecordDirectory);
+        if (auto dir = takeDirectoryChoice(drawDirectoryField("##Record Directory", PathField::Record, paths.record,
+                                                              recordDirectory, window.directoryBrowser,
+                                                              window.directoryOwner, f.layout),
+                                           app, kDirectoryRefused)) {
+            paths.record = *dir;
+        }
     }
     {
         DisableIfLocked locked(f.can, Control::RecordLength);

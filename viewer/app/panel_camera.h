@@ -39,6 +39,7 @@ public:
     void startRecord();
 
     std::array<char, 11> recordLength{'1'};  // seconds, decimal, at most 10 digits
+    DirectoryFieldState recordDirectory;     // "##Record Directory"
 
 private:
     void drawLightTimes(const PanelFrame& f, const DeviceControlLayout& m);

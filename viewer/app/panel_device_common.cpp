@@ -45,21 +45,28 @@ void drawInformation(const InfoRows& rows) {
     for (std::size_t i = 0; i < kInfoRows; ++i) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
-        ImGui::TextUnformatted(kInfoLabels[i]);
+        // Long labels ("Camera Flying Pixel Filter") wrap within the column.
+        ImGui::TextWrapped("%s", kInfoLabels[i]);
         ImGui::TableNextColumn();
         ui::text(kInfoLabels[i], rows[i].c_str());
     }
     ImGui::EndTable();
 }
 
-std::optional<std::filesystem::path> drawDirectoryField(const char* label, const std::filesystem::path& field,
-                                                        BrowseOwner owner, bool disabled, FileBrowser& browser,
-                                                        BrowseOwner& browserOwner, const Layout& layout) {
-    // The field shows the path; a choice shows from the next frame, once
-    // its owner took it.
-    std::string text = field.string();
-    return browseDirectory("drawDirectoryField", label, browser, browserOwner, owner, text,
-                           static_cast<float>(layout.scale), deviceControlLayout(layout).directoryField, disabled);
+DirectoryChoice drawDirectoryField(const char* label, PathField kind, const std::filesystem::path& path,
+                                   DirectoryFieldState& field, FileBrowser& browser, BrowseOwner& browserOwner,
+                                   const Layout& layout) {
+    const BrowseOwner owner = kind == PathField::Record ? BrowseOwner::Record : BrowseOwner::Playback;
+    return browseDirectory("drawDirectoryField", label, kind, path, field, browser, browserOwner, owner,
+                           static_cast<float>(layout.scale), deviceControlLayout(layout).directoryField);
+}
+
+std::optional<std::filesystem::path> takeDirectoryChoice(DirectoryChoice choice, AppCommands& app,
+                                                         const char* refused) {
+    if (!choice.refusal.empty()) {
+        app.showNotice(NoticeKind::Attention, refused, choice.refusal);
+    }
+    return std::move(choice.chosen);
 }
 
 }  // namespace qor::viewer

@@ -4,6 +4,7 @@
 // directory fields.
 #pragma once
 
+#include "app/app_commands.h"
 #include "app/browse_directory.h"
 #include "app/device_info.h"
 #include "app/layout.h"
@@ -35,11 +36,19 @@ bool drawCaptureButton(bool running, const Layout& layout);
 // The 22-row information table of the open device.
 void drawInformation(const InfoRows& rows);
 
-// A directory field: the "Directory" button (opening the shared browser at
-// `field`; disabled when asked) and the read-only path. The directory the
-// browser chose for `owner`, once, when it fits the field.
-std::optional<std::filesystem::path> drawDirectoryField(const char* label, const std::filesystem::path& field,
-                                                        BrowseOwner owner, bool disabled, FileBrowser& browser,
-                                                        BrowseOwner& browserOwner, const Layout& layout);
+// A directory field of "Device Control": the "Directory" button (opening
+// the shared browser at `path`) and the path, which can be typed (see
+// browseDirectory).
+DirectoryChoice drawDirectoryField(const char* label, PathField kind, const std::filesystem::path& path,
+                                   DirectoryFieldState& field, FileBrowser& browser, BrowseOwner& browserOwner,
+                                   const Layout& layout);
+
+// The notice of a typed directory that is refused (the detail says why).
+inline constexpr const char* kDirectoryRefused = "Target directory is not usable";
+
+// The directory a field's choice gives, once; a typed path that was refused
+// shows the notice `refused` with the path and the reason.
+std::optional<std::filesystem::path> takeDirectoryChoice(DirectoryChoice choice, AppCommands& app,
+                                                         const char* refused);
 
 }  // namespace qor::viewer

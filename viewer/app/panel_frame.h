@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/layout.h"
 #include "app/permissions.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 
@@ -16,11 +17,19 @@ struct PanelFrame {
     const Layout& layout;
 };
 
-// The controls drawn in its scope are disabled while `control` is locked.
+// The controls drawn in its scope are disabled while `control` is locked,
+// each with the tooltip saying why.
 class DisableIfLocked {
 public:
-    DisableIfLocked(const Permissions& can, Control control) { ImGui::BeginDisabled(!can.enabled(control)); }
-    ~DisableIfLocked() { ImGui::EndDisabled(); }
+    DisableIfLocked(const Permissions& can, Control control) {
+        const char* reason = can[control].lockedBecause;
+        ImGui::BeginDisabled(reason != nullptr);
+        ui::pushLockReason(reason);
+    }
+    ~DisableIfLocked() {
+        ui::popLockReason();
+        ImGui::EndDisabled();
+    }
     DisableIfLocked(const DisableIfLocked&) = delete;
     DisableIfLocked& operator=(const DisableIfLocked&) = delete;
 };

@@ -15,9 +15,11 @@ PlaybackPanel::PlaybackPanel(const AppState& s, ModeState& m, PathState& p, cons
 void PlaybackPanel::Draw(const PanelFrame& f, OpenRequest& opened) {
     const DeviceControlLayout m = deviceControlLayout(f.layout);
     if (opened.treeNode("Target Path")) {
-        if (auto dir = drawDirectoryField("##Playback Directory", paths.playback, BrowseOwner::Playback,
-                                          !f.can.enabled(Control::PlaybackDirectory), window.directoryBrowser,
-                                          window.directoryOwner, f.layout)) {
+        DisableIfLocked locked(f.can, Control::PlaybackDirectory);
+        if (auto dir = takeDirectoryChoice(drawDirectoryField("##Playback Directory", PathField::Playback,
+                                                              paths.playback, playbackDirectory,
+                                                              window.directoryBrowser, window.directoryOwner, f.layout),
+                                           app, "Not exist record files")) {
             choosePlayTarget(*dir);
         }
         ui::treePop();
@@ -35,6 +37,23 @@ void PlaybackPanel::Draw(const PanelFrame& f, OpenRequest& opened) {
         // Not scaled: the text lines up under the buttons in both sizes.
         ImGui::Indent(32.0f);
         ui::text("Play Time", readouts.playTime.text.c_str());
+        // The frame counter, the one-frame steps (while paused) and "Loop"
+        // share one line.
+        ImGui::AlignTextToFramePadding();
+        ui::text("Frame", frameCounterText(readouts.shownFrame).c_str());
+        {
+            DisableIfLocked paused(f.can, Control::FrameStep);
+            ImGui::SameLine();
+            if (ui::styledArrowButton("##Step Back", ImGuiDir_Left)) {
+                stepFrame(FrameStep::Back);
+            }
+            ImGui::SameLine();
+            if (ui::styledArrowButton("##Step Forward", ImGuiDir_Right)) {
+                stepFrame(FrameStep::Forward);
+            }
+        }
+        ImGui::SameLine();
+        ui::checkbox("Loop", &loop);
         ImGui::TextUnformatted("Playing framerate");
         ImGui::SameLine();
         ui::text("Playing framerate", readouts.playingRate.c_str());

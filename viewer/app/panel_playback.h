@@ -8,6 +8,7 @@
 #include "app/device_session.h"
 #include "app/panel_device_common.h"
 #include "app/panel_frame.h"
+#include "app/playback_frames.h"
 #include "app/viewer_state.h"
 
 #include <array>
@@ -32,14 +33,23 @@ public:
     void editJumpEntry();              // a jump entry field lost focus after an edit
     void jumpToEntry();                // "Jump" to hours : minutes : seconds
     void seekProgress(int percent);    // the progress slider moved to `percent`
+    // "Step Back" / "Step Forward" (Left / Right): the frame before or after
+    // the one shown, wrapping at the ends with "Loop".
+    void stepFrame(FrameStep step);
+    // Home / End: the first or the last frame.
+    void jumpToEnd(bool last);
     // The jump entry back to 0 : 0 : 0 (a mode refresh).
     void clearJumpEntry();
 
     std::array<char, 9> jumpHours{'0'};    // decimal, at most 8 digits
     std::array<char, 9> jumpMinutes{'0'};  // 0-59, at most 2 digits
     std::array<char, 9> jumpSeconds{'0'};  // 0-59, at most 2 digits
+    DirectoryFieldState playbackDirectory; // "##Playback Directory"
+    bool loop = false;                     // "Loop": the end of the recording plays it again
 
 private:
+    // Seeks the paused or playing recording to frame index `frame`.
+    void seekFrame(std::uint32_t frame);
     void drawPlayControls(const PanelFrame& f, const DeviceControlLayout& m);
 
     const AppState& state;

@@ -92,8 +92,9 @@ void PostProcessPanel::Draw(const PanelFrame& f) {
     ImGui::BeginDisabled(settings.pcdCoord == 0);
     if (ui::treeNode("Origin Offset")) {
         for (std::size_t i = 0; i < 3; ++i) {
+            const float fieldX = ui::fieldAfterLabel(kAxes[i], l.px(60));
             ImGui::TextUnformatted(kAxes[i]);
-            ImGui::SameLine(l.px(60));
+            ImGui::SameLine(fieldX);
             ImGui::SetNextItemWidth(l.px(140));
             int mm = settings.offset[i];
             if (ui::inputInt(kOffsetFields[i], &mm, 100, 100)) {
@@ -106,8 +107,9 @@ void PostProcessPanel::Draw(const PanelFrame& f) {
     }
     if (ui::treeNode("Rotation")) {
         for (std::size_t i = 0; i < 3; ++i) {
+            const float fieldX = ui::fieldAfterLabel(kAxes[i], l.px(60));
             ImGui::TextUnformatted(kAxes[i]);
-            ImGui::SameLine(l.px(60));
+            ImGui::SameLine(fieldX);
             ImGui::SetNextItemWidth(l.px(140));
             float radians = settings.rotation[i];
             if (ui::sliderAngle(kRotationFields[i], &radians, -180.0f, 180.0f, "%.1fdeg",

@@ -1,5 +1,6 @@
 #include "app/panel_snapshot.h"
 
+#include "app/panel_device_common.h"
 #include "ui/widgets.h"
 
 #include <algorithm>
@@ -49,9 +50,12 @@ void SnapshotPanel::Draw(const PanelFrame& f) {
     }
 
     if (ui::treeNode("Save Snapshot")) {
-        if (auto dir = browseDirectory("drawSnapShotLbl", "##Snapshot Directory", window.directoryBrowser,
-                                       window.directoryOwner, BrowseOwner::Snapshot, directoryText,
-                                       static_cast<float>(l.scale), l.panelWidth - 33.0f - l.px(84), false)) {
+        if (auto dir = takeDirectoryChoice(browseDirectory("drawSnapShotLbl", "##Snapshot Directory",
+                                                           PathField::Snapshot, paths.snapshot, directory,
+                                                           window.directoryBrowser, window.directoryOwner,
+                                                           BrowseOwner::Snapshot, static_cast<float>(l.scale),
+                                                           l.panelWidth - 33.0f - l.px(84)),
+                                           app, kDirectoryRefused)) {
             paths.snapshot = *dir;
         }
         ImGui::TextUnformatted("Image File Format");
@@ -62,9 +66,18 @@ void SnapshotPanel::Draw(const PanelFrame& f) {
         if (picked) {
             fileFormat = format == kSnapshotCsv ? kSnapshotCsv : kSnapshotBinary;
         }
-        DisableIfLocked locked(f.can, Control::SaveSnapshot);
-        if (ui::styledButton("Save Snapshot", button)) {
-            app.saveSnapshot(fileFormat);
+        ImGui::SameLine();
+        ui::checkbox("Binary PLY", &plyBinary);
+        {
+            DisableIfLocked locked(f.can, Control::SaveSnapshot);
+            if (ui::styledButton("Save Snapshot", button)) {
+                app.saveSnapshot(fileFormat, plyBinary);
+            }
+        }
+        // What is shown now, as PNG files (F12).
+        ImGui::SameLine(second);
+        if (ui::styledButton("Save Picture", button)) {
+            app.savePicture();
         }
         ui::treePop();
     }

@@ -27,7 +27,8 @@ public:
 
     std::uint16_t frameIndex = 0;                 // line of "##Snapshot Frame Count"
     SnapshotFileFormat fileFormat = kSnapshotBinary;
-    std::string directoryText;                    // UTF-8, what "##Snapshot Directory" shows
+    bool plyBinary = false;                       // "Binary PLY": the point cloud as binary little-endian PLY
+    DirectoryFieldState directory;                // "##Snapshot Directory"
 
 private:
     PathState& paths;

@@ -23,8 +23,13 @@ void TargetDevicePanel::Draw(const PanelFrame& f) {
     }
     ImGui::SetNextItemWidth(f.layout.panelWidth - 10.0f);
     std::uint16_t line = device.targetLine();
-    if (ui::drawCombo("##Target Device", device.targetNames, line, !f.can.enabled(Control::TargetCombo)) && line > 0) {
-        app.selectTarget(line);
+    {
+        DisableIfLocked locked(f.can, Control::TargetCombo);
+        // Without a camera the list says so above the playback line.
+        const ui::ComboNote none{device.cameraDevices.empty() ? "No camera found" : nullptr, 1};
+        if (ui::drawCombo("##Target Device", device.targetNames, line, false, none) && line > 0) {
+            app.selectTarget(line);
+        }
     }
     ImGui::Indent();
     if (f.state.open()) {

@@ -1,11 +1,14 @@
 #include "app/panel_view_setting.h"
 
 #include "app/depth_colors.h"
+#include "app/depth_drag.h"
 #include "render/image_texture.h"
 #include "render/pcd_camera.h"
 #include "ui/widgets.h"
 
 #include <imgui.h>
+
+#include <algorithm>
 
 namespace qor::viewer {
 
@@ -59,8 +62,11 @@ void ViewSettingPanel::Draw(const PanelFrame& f) {
     if (ui::treeNode("View Image")) {
         ImGui::SetNextItemWidth(p - 33.0f);
         std::uint16_t index = view.viewIndex;
-        if (ui::drawCombo("##View Image", view.viewLines, index, !f.can.enabled(Control::ViewImage))) {
-            selectViewImage(index);
+        {
+            DisableIfLocked locked(f.can, Control::ViewImage);
+            if (ui::drawCombo("##View Image", view.viewLines, index, false)) {
+                selectViewImage(index);
+            }
         }
         // The RAW window's close button only hides it; this brings it back.
         ImGui::BeginDisabled(!rawWindowShowable());
@@ -116,11 +122,14 @@ void ViewSettingPanel::drawDepthColor(const PanelFrame& f) {
     } else {
         ImGui::Dummy(ImVec2(static_cast<float>(barW), static_cast<float>(barH)));
     }
-    // Each control is disabled while its bounds meet.
+    // Each control is disabled while its bounds meet. A drag moves 1 mm per
+    // pixel, 10 with Shift, 100 with Ctrl; a double click types a value.
+    const ImGuiIO& io = ImGui::GetIO();
+    const float speed = depthDragSpeed(io.KeyShift, io.KeyCtrl);
     ImGui::SetNextItemWidth(l.px(130));
     ImGui::BeginDisabled(view.minBounds[0] == view.minBounds[1]);
     int colorMin = view.colorMin;
-    if (ui::dragInt("##Depth Color Min", &colorMin, 100.0f, view.minBounds[0], view.minBounds[1], "Min : %u mm",
+    if (ui::dragInt("##Depth Color Min", &colorMin, speed, view.minBounds[0], view.minBounds[1], "Min : %u mm",
                     kClamp)) {
         setDepthColorMin(colorMin);
     }
@@ -129,11 +138,19 @@ void ViewSettingPanel::drawDepthColor(const PanelFrame& f) {
     ImGui::SetNextItemWidth(l.px(130));
     ImGui::BeginDisabled(view.maxBounds[0] == view.maxBounds[1]);
     int colorMax = view.colorMax;
-    if (ui::dragInt("##Depth Color Max", &colorMax, 100.0f, view.maxBounds[0], view.maxBounds[1], "Max : %u mm",
+    if (ui::dragInt("##Depth Color Max", &colorMax, speed, view.maxBounds[0], view.maxBounds[1], "Max : %u mm",
                     kClamp)) {
         setDepthColorMax(colorMax);
     }
     ImGui::EndDisabled();
+    ui::checkbox("Legend", &view.legend);
+}
+
+void ViewSettingPanel::setPointSize(int px) {
+    view.pcdView.pointSize = std::clamp(px, kPcdPointSizeMin, kPcdPointSizeMax);
+    // The dots are drawn by the GPU with the size as a uniform: the frame's
+    // draw data alone does not show the change.
+    window.frameChange.invalidate();
 }
 
 void ViewSettingPanel::drawPointCloud(const PanelFrame& f) {
@@ -144,8 +161,9 @@ void ViewSettingPanel::drawPointCloud(const PanelFrame& f) {
             setAuxLines(enable);
         }
         ImGui::BeginDisabled(!view.auxLines);
-        ImGui::TextUnformatted("Gird Interval");
-        ImGui::SameLine(l.px(100));
+        const float fieldX = ui::fieldAfterLabel("Grid Interval", l.px(100));
+        ImGui::TextUnformatted("Grid Interval");
+        ImGui::SameLine(fieldX);
         ImGui::SetNextItemWidth(l.px(80));
         int interval = view.gridInterval;
         if (ui::dragInt("##Gird Interval", &interval, 10.0f, 100, 10000, "%u", kClamp)) {
@@ -168,6 +186,14 @@ void ViewSettingPanel::drawPointCloud(const PanelFrame& f) {
         }
         ui::treePop();
     }
+    if (ui::treeNode("Point Size")) {
+        int size = view.pcdView.pointSize;
+        ImGui::SetNextItemWidth(l.px(130));
+        if (ui::sliderInt("##Point Size", &size, kPcdPointSizeMin, kPcdPointSizeMax, "%d px", kClamp)) {
+            setPointSize(size);
+        }
+        ui::treePop();
+    }
     if (ui::treeNode("View Point")) {
         for (const ViewPointButton& b : kViewPoints) {
             if (&b != kViewPoints) {
@@ -185,8 +211,9 @@ void ViewSettingPanel::drawPointCloud(const PanelFrame& f) {
         int step = view.interleaveStep;
         bool changed = ui::checkbox("Enable", &enable);
         ImGui::BeginDisabled(!view.interleave);
+        const float fieldX = ui::fieldAfterLabel("Distance", l.px(100));
         ImGui::TextUnformatted("Distance");
-        ImGui::SameLine(l.px(100));
+        ImGui::SameLine(fieldX);
         ImGui::SetNextItemWidth(l.px(80));
         changed |= ui::dragInt("##Intlv Distance", &distance, 10.0f, -100000, 100000, "%d", kClamp);
         ImGui::SameLine();

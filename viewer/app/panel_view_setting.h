@@ -32,6 +32,7 @@ public:
     void setAuxLines(bool enable);
     void setGridInterval(int mm);                  // 100-10000
     void setPointColor(int color);                 // 0 depth, 1 Grayscale(IR) (needs an IR plane)
+    void setPointSize(int px);                     // kPcdPointSizeMin-kPcdPointSizeMax, pixels
     void selectViewPoint(int preset);              // PcdViewType
     void setInterleave(bool enable, int distanceMm, std::uint8_t step);
     // The RAW window was closed by the user and the mode has RAW planes.

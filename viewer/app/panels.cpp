@@ -1,5 +1,6 @@
 #include "app/panels.h"
 
+#include "app/shortcuts.h"
 #include "app/viewer_app.h"
 #include "ui/widgets.h"
 
@@ -41,8 +42,21 @@ void Panels::drawControlWindow(const PanelFrame& f) {
         process.Draw(f);
         view.Draw(f);
         snapshot.Draw(f);
+        drawHelp(f);
     }
     ImGui::End();
+}
+
+void Panels::drawHelp(const PanelFrame& f) {
+    if (!ui::header("Help")) {
+        return;
+    }
+    for (const ShortcutHelp& h : kShortcutHelp) {
+        const float x = ui::fieldAfterLabel(h.keys, f.layout.px(110));
+        ImGui::TextUnformatted(h.keys);
+        ImGui::SameLine(x);
+        ui::wrappedText(h.keys, h.action);
+    }
 }
 
 void Panels::drawDeviceControl(const PanelFrame& f) {

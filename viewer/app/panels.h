@@ -47,6 +47,8 @@ struct Panels {
 private:
     void drawControlWindow(const PanelFrame& f);
     void drawDeviceControl(const PanelFrame& f);
+    // "Help": the keyboard shortcuts.
+    void drawHelp(const PanelFrame& f);
 };
 
 }  // namespace qor::viewer

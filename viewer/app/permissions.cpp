@@ -20,6 +20,7 @@ const char* controlName(Control control) {
         "Playback Directory",
         "Play controls",
         "Slow Play / Fast Play",
+        "Step Back / Step Forward",
         "Median Filter",
         "Bilateral Filter",
         "Flying Pixel Filter",
@@ -72,6 +73,10 @@ Permissions permissionsOf(const AppState& s) {
         p.lockIf(c, snapshot, lock::kSnapshot);
     }
     p.lockIf(C::PlaySpeed, s.paused(), lock::kPaused);
+    // One frame at a time: only a paused playback stands on one frame.
+    p.lockIf(C::FrameStep, !s.playing(), lock::kNotPlaying);
+    p.lockIf(C::FrameStep, snapshot, lock::kSnapshot);
+    p.lockIf(C::FrameStep, !s.paused(), lock::kNotPaused);
 
     // Processing: fixed while recording (the recording notes it) or in
     // snapshot mode; a step the camera performs itself, and every step
@@ -94,11 +99,12 @@ Permissions permissionsOf(const AppState& s) {
     p.lockIf(C::ViewImage, !s.mode().views, lock::kNoViews);
     p.lockIf(C::IrPointColor, s.mode().depthOnlyPoints, lock::kNoIrPlane);
 
-    // Snapshots: taken while frames arrive and nothing records; left while
+    // Snapshots: taken while frames arrive (or a playback is paused) and nothing records; left while
     // in snapshot mode; saved once the drawing stage has every frame of the
     // current collection.
     p.lockIf(C::TakeSnapshot, recording, lock::kRecording);
-    p.lockIf(C::TakeSnapshot, !isStreaming(s.device()), lock::kNoFrames);
+    // A paused playback gives its paused frame (then the frames after it).
+    p.lockIf(C::TakeSnapshot, !isStreaming(s.device()) && !(s.playing() && s.paused()), lock::kNoFrames);
     p.lockIf(C::ExitSnapshot, !snapshot, lock::kNoSnapshot);
     p.lockIf(C::SaveSnapshot, !snapshot, lock::kNoSnapshot);
     p.lockIf(C::SaveSnapshot, !s.mode().index, lock::kNoMode);

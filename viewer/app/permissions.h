@@ -39,6 +39,7 @@ enum class Control : std::uint8_t {
     PlaybackDirectory,  // the playback "Directory" button
     PlayControls,       // "Pause", jumps, the jump entry, "##Playtime"
     PlaySpeed,          // "Slow Play", "Fast Play"
+    FrameStep,          // "Step Back", "Step Forward" (and Left / Right)
     // "Post Filter", "Post Process"
     MedianFilter,
     BilateralFilter,
@@ -72,6 +73,7 @@ inline constexpr const char* kSnapshot = "locked in snapshot mode";
 inline constexpr const char* kPanelHidden = "locked while the control panel is hidden";
 inline constexpr const char* kNotPlaying = "only while playing";
 inline constexpr const char* kPaused = "locked while paused";
+inline constexpr const char* kNotPaused = "only while paused";
 inline constexpr const char* kNoFrames = "only while frames arrive";
 inline constexpr const char* kNoSnapshot = "not in snapshot mode";
 inline constexpr const char* kSnapshotCollecting = "the snapshot is not complete yet";

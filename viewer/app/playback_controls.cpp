@@ -87,6 +87,29 @@ void PlaybackPanel::jumpToEntry() {
     }
 }
 
+void PlaybackPanel::seekFrame(std::uint32_t frame) {
+    PlayBack::PlayTime time;
+    if (!device.get<CMD_PLAY_TIME>(time)) {
+        return;
+    }
+    time.current = frame;
+    if (device.set<CMD_PLAY_TIME>(time)) {
+        app.updatePlayInfo(true);
+    }
+}
+
+void PlaybackPanel::stepFrame(FrameStep step) {
+    if (const auto frame = stepTarget(readouts.shownFrame, step, loop)) {
+        seekFrame(*frame);
+    }
+}
+
+void PlaybackPanel::jumpToEnd(bool last) {
+    if (const auto frame = last ? lastFrame(readouts.shownFrame) : firstFrame(readouts.shownFrame)) {
+        seekFrame(*frame);
+    }
+}
+
 void PlaybackPanel::seekProgress(int percent) {
     // A stopped playback has no position to move.
     PlayStatus play;

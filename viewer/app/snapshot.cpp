@@ -2,6 +2,7 @@
 // snapshot is exported, or left for live pictures again.
 #include "app/viewer_app.h"
 
+#include "app/playback_frames.h"
 #include "persist/snapshot_saver.h"
 #include "render/draw_thread.h"
 
@@ -13,6 +14,15 @@ void ViewerApp::takeSnapshot(std::uint8_t frames) {
     if (!permissionsOf(state).enabled(Control::TakeSnapshot)) {
         return;
     }
+    // Paused, the snapshot starts with the frame shown: the device delivers
+    // it once more after a seek to it, and the frames after it once resumed.
+    std::optional<PausedSnapshot> paused;
+    if (state.paused()) {
+        paused = pausedSnapshot(readouts.shownFrame, frames);
+        if (!paused) {
+            return;  // no frame shown yet to start from
+        }
+    }
     // The drawing stage starts collecting; it reports completion with an
     // end-of-data event (updateCapture). Its result is not checked: the
     // stage logs its own errors.
@@ -21,6 +31,15 @@ void ViewerApp::takeSnapshot(std::uint8_t frames) {
     // it completes.
     state.snapshotTaken(frames);
     view.pcdForceRedraw = true;
+    if (paused) {
+        PlayBack::PlayTime time = readouts.shownFrame;
+        time.current = paused->seekTo;
+        device.set<CMD_PLAY_TIME>(time);
+        if (paused->resume) {
+            device.set<CMD_PLAY_PAUSE>();
+        }
+        updatePlayInfo(false);
+    }
 }
 
 void ViewerApp::exitSnapshot() {
@@ -33,9 +52,10 @@ void ViewerApp::exitSnapshot() {
     state.snapshotExited();
 }
 
-int ViewerApp::saveSnapshot(SnapshotFileFormat format) {
+int ViewerApp::saveSnapshot(SnapshotFileFormat format, bool plyBinary) {
     SnapshotSettings s;
     s.format = format;
+    s.ply_binary = plyBinary;
     s.frame_count = state.snapshotFrames();
     s.med_filt = processing.medianEnable;
     s.bil_filt = processing.bilateralEnable;
@@ -48,9 +68,15 @@ int ViewerApp::saveSnapshot(SnapshotFileFormat format) {
     }
     SnapshotSaver saver(paths.snapshotSpace, [] { return std::time(nullptr); });
     const int result = saver.save(paths.snapshot, s, view.deviceFormats, render.all(), device.current());
+    showSaveNotice(result, "Saving snapshot is finished", "Failed to start saving snapshot");
+    // Snapshot mode goes on: the same snapshot can be saved again.
+    return result;
+}
+
+void ViewerApp::showSaveNotice(int result, const char* finished, const char* failed, std::string_view detail) {
     switch (result) {
     case Success:
-        showNotice(NoticeKind::Attention, "Saving snapshot is finished");
+        showNotice(NoticeKind::Attention, finished, detail);
         break;
     case NotAvailable:
         showNotice(NoticeKind::Attention, "Snapshot directory is not exist");
@@ -59,11 +85,9 @@ int ViewerApp::saveSnapshot(SnapshotFileFormat format) {
         showNotice(NoticeKind::Attention, "Snapshot target storage is full");
         break;
     default:
-        showNotice(NoticeKind::Warning, "Failed to start saving snapshot");
+        showNotice(NoticeKind::Warning, failed, detail);
         break;
     }
-    // Snapshot mode goes on: the same snapshot can be saved again.
-    return result;
 }
 
 std::string ViewerApp::snapshotDiscardedText(SnapshotOnStop snapshot) const {

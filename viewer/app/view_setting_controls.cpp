@@ -25,6 +25,7 @@ int clampBetween(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); 
 void ViewSettingPanel::setDepthColorMin(int mm) {
     view.colorMin = clampBetween(mm, view.minBounds[0], view.minBounds[1]);
     view.maxBounds[0] = view.colorMin + kColorGap;
+    view.savedRange = {static_cast<std::uint16_t>(view.colorMin), static_cast<std::uint16_t>(view.colorMax)};
     rebuildColorBar(view, render, window.layout.scale);
     recolorPaused(true);
 }
@@ -32,6 +33,7 @@ void ViewSettingPanel::setDepthColorMin(int mm) {
 void ViewSettingPanel::setDepthColorMax(int mm) {
     view.colorMax = clampBetween(mm, view.maxBounds[0], view.maxBounds[1]);
     view.minBounds[1] = view.colorMax - kColorGap;
+    view.savedRange = {static_cast<std::uint16_t>(view.colorMin), static_cast<std::uint16_t>(view.colorMax)};
     rebuildColorBar(view, render, window.layout.scale);
     recolorPaused(true);
 }
@@ -68,6 +70,7 @@ void ViewSettingPanel::selectViewImage(std::uint16_t index) {
         return;
     }
     view.viewIndex = index;
+    view.savedViewKind = view.viewKinds[index];
     app.applyViewImage();
 }
 

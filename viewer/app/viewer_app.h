@@ -16,11 +16,15 @@
 #include "app/panels.h"
 #include "app/raw_window_port.h"
 #include "app/renderer_set.h"
+#include "app/shortcuts.h"
+#include "persist/png_file.h"
 #include "app/viewer_state.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -97,7 +101,19 @@ public:
     // and nothing records).
     void takeSnapshot(std::uint8_t frames) override;
     void exitSnapshot() override;
-    int saveSnapshot(SnapshotFileFormat format = kSnapshotBinary) override;
+    int saveSnapshot(SnapshotFileFormat format = kSnapshotBinary, bool plyBinary = false) override;
+    // With a window the pictures are saved once the next frame is drawn
+    // (savePictures with the window read back); without one at once.
+    void savePicture() override;
+    // Writes the depth and IR pictures and `windowPicture` (when given) into
+    // the snapshot directory, with a notice saying how it went. The
+    // PictureSaver result (0 saved).
+    int savePictures(std::optional<RgbaPicture> windowPicture);
+    // What a keyboard shortcut does: the same as its button.
+    void performShortcut(ShortcutAction action);
+    // Paths dropped onto the window: the recording they name is opened with
+    // the playback device and played; otherwise a notice says why not.
+    bool openDroppedPaths(const std::vector<std::string>& paths);
 
     // --- configuration and the main window ------------------------------------
     // "Reload" of the "Other" window.
@@ -137,6 +153,8 @@ public:
     // Everything inside the main window, for one frame (between Dear ImGui's
     // NewFrame and Render), with the permissions of the current state.
     void drawWindows();
+    // The keyboard shortcuts pressed in this frame, carried out when allowed.
+    void takeShortcuts();
 
     // --- what the viewer is doing, its settings and parts ----------------------
     AppState state;
@@ -158,9 +176,16 @@ private:
     std::string setRefusedConfigAside(const std::string& why);
     void readModeList();
     void refreshModeSettings(const ModeInfo& current, bool playback);
+    // stopCapture; with `keepPictures` the last pictures stay on screen (the
+    // end of a recording).
+    SnapshotOnStop stopStreaming(bool keepPictures);
     // Stopped pictures: the renderers and the RAW window cleared, the
     // point-cloud view drawn empty.
     void clearPictures();
+    // The notice after saving into the snapshot directory with `result`
+    // (a saver's result): `finished`, the directory or the space missing,
+    // or `failed`; `detail` under the first and the last.
+    void showSaveNotice(int result, const char* finished, const char* failed, std::string_view detail = {});
     // The notice line for a snapshot that a stop discarded (empty otherwise).
     std::string snapshotDiscardedText(SnapshotOnStop snapshot) const;
     // GLFW window size and Dear ImGui font scale of the layout (with a window).

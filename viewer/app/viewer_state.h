@@ -52,6 +52,8 @@ struct WindowState {
     FileBrowser directoryBrowser{BrowserKind::Directory};
     FileBrowser fileBrowser{BrowserKind::File};
     BrowseOwner directoryOwner = BrowseOwner::None;  // the field the directory browser answers
+    bool pictureRequested = false;  // "Save Picture": the next drawn frame is read back and saved
+    std::vector<std::string> dropped;  // paths dropped onto the window, UTF-8, not yet opened
 };
 
 // Everything read from the device about itself and its current mode (the
@@ -109,6 +111,14 @@ struct ViewState {
     std::array<Vec2, 2> imageOrigin{};        // screen position of each window's image
 
     RangeU16 modeRange{0, 65534};             // mm
+    // What the configuration remembers: the colour range the user chose
+    // last (mm; both 0: the mode's own) and the "View Image" kind (-1: the
+    // first). A mode refresh shows the mode's range and first view, except
+    // the first one after the configuration was loaded (the pending flags).
+    RangeU16 savedRange{0, 0};
+    int savedViewKind = -1;
+    bool savedRangePending = false;
+    bool savedViewPending = false;
     int colorMin = 0;
     int colorMax = 65534;
     std::array<int, 2> minBounds{0, 65526};   // {low, high} of the minimum control
@@ -118,6 +128,7 @@ struct ViewState {
 
     float gain = 1.0f;
     float gamma = 1.0f;
+    bool legend = true;                       // "Legend": the colour scale over the depth image
 
     bool auxLines = true;
     int auxStyle = 0;                         // 0 rays, 1 grid, 2 grid (wide field of view)
@@ -151,6 +162,9 @@ struct Readouts {
     std::string receiveRate = "-------";  // rate of the frames arriving, "%4u.%02u"
     std::string playingRate = "-------";  // playback rate reported by the device
     PlayTimeView playTime;
+    // The play time of the frame shown (current: its number from 1, 0 while
+    // none is shown; total: the recording's frames).
+    PlayBack::PlayTime shownFrame{};
 };
 
 }  // namespace qor::viewer

@@ -2,6 +2,7 @@
 #include "persist/snapshot_saver.h"
 
 #include "common/log.h"
+#include "persist/output_target.h"
 #include "persist/snapshot_info.h"
 #include "render/draw_image.h"
 #include "render/draw_pcd.h"
@@ -107,23 +108,7 @@ int SnapshotSaver::init(const fs::path& target, const ImageFormats& formats, boo
     return ret;
 }
 
-int SnapshotSaver::checkFilePath(const fs::path& target) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(target, ec);
-    if (st.type() == fs::file_type::not_found) {
-        VIEWER_LOG("%s is not exists\n", target.c_str());
-        return NotAvailable;
-    }
-    if (ec) {
-        VIEWER_LOG("status(%s) failed : %s\n", target.c_str(), ec.message().c_str());
-        return Failed;
-    }
-    if (st.type() != fs::file_type::directory) {
-        VIEWER_LOG("%s is not directory\n", target.c_str());
-        return NotAvailable;
-    }
-    return Success;
-}
+int SnapshotSaver::checkFilePath(const fs::path& target) { return checkTargetDirectory(target, __func__); }
 
 int SnapshotSaver::checkDiskCapacity(const fs::path& target, const ImageFormats& formats, bool binary) {
     std::uint64_t available = 0;
@@ -145,25 +130,12 @@ int SnapshotSaver::checkDiskCapacity(const fs::path& target, const ImageFormats&
     }
     sizes.total += sizes.mean[Ir] + 4 * sizes.mean[RawG1];
 
-    const unsigned long long avail = available;
-    const unsigned long long sum = sizes.total;
-    if (available < sizes.total) {
-        VIEWER_LOG("insufficient disk space : available = %llu sum = %llu\n", avail, sum);
-        return Full;
-    }
-    if (available - sizes.total <= kSpareBytes) {
-        VIEWER_LOG("disk space is under limit size : available = %llu sum = %llu\n", avail, sum);
-        return Full;
-    }
-    return Success;
+    return checkFreeSpace(available, sizes.total, __func__);
 }
 
 int SnapshotSaver::createDirectory(const fs::path& target) {
-    const std::time_t now = clock();
-    std::tm local{};
-    char name[64];
-    if (::localtime_r(&now, &local) == nullptr || std::strftime(name, sizeof name, "Snapshot_%Y%m%d_%H%M%S", &local) == 0) {
-        VIEWER_LOG("localtime_r failed : %s\n", std::strerror(errno));
+    const std::string name = localTimeName(clock(), "Snapshot_%Y%m%d_%H%M%S", __func__);
+    if (name.empty()) {
         return Failed;
     }
     const fs::path path = target / name;

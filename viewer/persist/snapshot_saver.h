@@ -38,10 +38,6 @@ public:
     // Seconds since the epoch; the directory is named in the local time of it.
     using Clock = std::function<std::time_t()>;
 
-    // Bytes to keep free on the target's volume beyond the estimate: the
-    // save is refused unless more than this would remain.
-    static constexpr std::uint64_t kSpareBytes = 999999999;
-
     // The system's free-space query and clock.
     SnapshotSaver();
     SnapshotSaver(SpaceQuery space, Clock clock);

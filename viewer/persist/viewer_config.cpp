@@ -89,6 +89,35 @@ std::array<T, 3> triple(const JsonTree& tree, const char* key, double lo, double
     return out;
 }
 
+// The frame counts "Take Snapshot" offers.
+bool snapshotFrameCount(long long n) { return n == 1 || n == 16 || n == 32 || n == 64 || n == 128; }
+
+// Depth colour ranges the view setting can hold: both ends 0 (the mode's
+// range), or ends within 0-65534 at least kColorGap apart.
+constexpr int kColorGap = 8;
+bool depthRange(long long lo, long long hi) { return (lo == 0 && hi == 0) || hi - lo >= kColorGap; }
+
+void readSession(const JsonTree& t, const ViewerConfig& d, ViewerConfig& out) {
+    out.snapshot_target = path(t, "Session.Snapshot.target_path", d.snapshot_target);
+    const auto frames = value<long long>(t, "Session.Snapshot.frame_count");
+    out.snapshot_frames = frames && snapshotFrameCount(*frames) ? static_cast<std::uint8_t>(*frames) : d.snapshot_frames;
+    out.snapshot_format = integer(t, "Session.Snapshot.format", 0, 1, d.snapshot_format);
+    out.snapshot_ply_binary = flag(t, "Session.Snapshot.ply_binary", d.snapshot_ply_binary);
+    out.record_length = integer(t, "Session.Record.length", 1, 4294967295LL, d.record_length);
+    // The two ends of the range only as a pair.
+    const auto lo = value<long long>(t, "Session.DepthColor.min");
+    const auto hi = value<long long>(t, "Session.DepthColor.max");
+    if (lo && hi && *lo >= 0 && *hi <= 65534 && depthRange(*lo, *hi)) {
+        out.depth_min = static_cast<std::uint16_t>(*lo);
+        out.depth_max = static_cast<std::uint16_t>(*hi);
+    } else {
+        out.depth_min = d.depth_min;
+        out.depth_max = d.depth_max;
+    }
+    out.view_kind = integer(t, "Session.View.image", -1, 3, d.view_kind);
+    out.point_size = integer(t, "Session.View.point_size", 1, 5, d.point_size);
+}
+
 void readSettings(const JsonTree& t, const ViewerConfig& d, ViewerConfig& out) {
     out.camera_mode = integer(t, "Camera.mode", 0, 255, d.camera_mode);
     out.record_target = path(t, "Camera.Record.target_path", d.record_target);
@@ -119,6 +148,8 @@ void readSettings(const JsonTree& t, const ViewerConfig& d, ViewerConfig& out) {
 
     out.gain = real(t, "ViewSettings.Gain", 0.1, 50.0, d.gain);
     out.gamma = real(t, "ViewSettings.Gamma", 0.1, 5.0, d.gamma);
+
+    readSession(t, d, out);
 }
 
 JsonTree buildTree(const ViewerConfig& c) {
@@ -154,6 +185,16 @@ JsonTree buildTree(const ViewerConfig& c) {
 
     putNumber(t, "ViewSettings.Gain", c.gain);
     putNumber(t, "ViewSettings.Gamma", c.gamma);
+
+    t.put("Session.Snapshot.target_path", c.snapshot_target.string());
+    putNumber(t, "Session.Snapshot.frame_count", c.snapshot_frames);
+    putNumber(t, "Session.Snapshot.format", c.snapshot_format);
+    putNumber(t, "Session.Snapshot.ply_binary", c.snapshot_ply_binary);
+    putNumber(t, "Session.Record.length", c.record_length);
+    putNumber(t, "Session.DepthColor.min", c.depth_min);
+    putNumber(t, "Session.DepthColor.max", c.depth_max);
+    putNumber(t, "Session.View.image", c.view_kind);
+    putNumber(t, "Session.View.point_size", c.point_size);
     return t;
 }
 

@@ -52,6 +52,20 @@ struct ViewerConfig {
     float gain = 20.0f;                   // grey-image gain, 0.1-50.0
     float gamma = 2.0f;                   // grey-image gamma, 0.1-5.0
 
+    // What the viewer also remembers of the last session, in the section
+    // "Session" after the others (a file without it loads these defaults).
+    std::filesystem::path snapshot_target;  // snapshot directory (UTF-8); empty: none chosen
+    std::uint8_t snapshot_frames = 1;     // frames a snapshot averages: 1, 16, 32, 64 or 128
+    std::int32_t snapshot_format = 0;     // snapshot images: 0 binary (".raw"), 1 CSV
+    bool snapshot_ply_binary = false;     // "PointCloud.ply" as binary little-endian PLY
+    std::uint32_t record_length = 1;      // recording length, s, 1-4294967295
+    // Depth colour range, mm, 0-65534 and at least 8 apart; both 0: the
+    // current mode's range.
+    std::uint16_t depth_min = 0;
+    std::uint16_t depth_max = 0;
+    std::int32_t view_kind = -1;          // the "View Image" chosen (a view kind, 0-3); -1: the mode's first
+    std::uint8_t point_size = 1;          // point-cloud dot size, 1-5
+
     bool operator==(const ViewerConfig&) const = default;
 };
 

@@ -41,6 +41,11 @@ void DrawImage::setImageFormat(const ImageFormat& format) {
     clear();
 }
 
+bool DrawImage::sizedFor(const ImageFormat& format) const {
+    std::lock_guard lock(mtx);
+    return fmt == format && pictureScale == scaleValue;
+}
+
 std::uint16_t DrawImage::valueAt(std::uint32_t x, std::uint32_t y) {
     std::lock_guard lock(mtx);
     if (x >= fmt.width || y >= fmt.height) {

@@ -34,6 +34,9 @@ public:
 
     // Copies the plane's format and sizes every buffer for it, then clear().
     virtual void setImageFormat(const ImageFormat& format);
+    // Whether the buffers are sized for `format` at the scale asked for,
+    // so that setImageFormat(format) would change nothing but clear.
+    bool sizedFor(const ImageFormat& format) const;
     // The averaged sample at (x, y) of the plane, 0 outside it.
     virtual std::uint16_t valueAt(std::uint32_t x, std::uint32_t y);
     // Samples and sums 0, picture opaque black, frame counter 0.

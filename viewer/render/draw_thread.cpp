@@ -42,13 +42,21 @@ Result DrawThread::recvChgProp(const CameraProperty& prop) {
 }
 
 Result DrawThread::recvChgFmt(const ImageFormats& formats) {
+    // After a reset that kept the pictures, a renderer whose format stays
+    // keeps its picture until the next frame replaces it.
+    const bool keep = keepAtFormats.exchange(false);
+    const auto apply = [keep](DrawImage& r, const ImageFormat& f) {
+        if (!keep || !r.sizedFor(f)) {
+            r.setImageFormat(f);
+        }
+    };
     for (std::size_t i = 0; i < kPlaneRenderers; ++i) {
         if (renderers[i]) {
-            renderers[i]->setImageFormat(formats[i]);
+            apply(*renderers[i], formats[i]);
         }
     }
     if (renderers[kDrawPcd]) {
-        renderers[kDrawPcd]->setImageFormat(formats[Depth]);
+        apply(*renderers[kDrawPcd], formats[Depth]);
     }
     return Success;
 }
@@ -78,9 +86,12 @@ Result DrawThread::recvImage(FrameData& frame) {
 }
 
 void DrawThread::recvReset() {
+    // keepPictures lasts for one reset, whatever it finds.
+    const bool keep = keepAtReset.exchange(false);
+    keepAtFormats.store(keep);
     // A snapshot outlives the stop of streaming (a finished one waits to be
     // saved); the application clears the renderers when it leaves it.
-    if (snapshot.load()) {
+    if (snapshot.load() || keep) {
         return;
     }
     for (const auto& r : renderers) {

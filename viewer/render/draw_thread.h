@@ -43,6 +43,13 @@ public:
     // Whether a snapshot is being collected or held (events 0 and 1).
     bool inSnapshot() const { return snapshot.load(); }
 
+    // The pictures stay through the next stop of streaming (the reset) and,
+    // for the renderers whose format stays the same, through the format
+    // broadcast of the start after it: the last frame of a recording stays
+    // on screen, and a recording played again from its start shows no black
+    // picture in between. Any thread; call it before stopping the pipeline.
+    void keepPictures() { keepAtReset.store(true); }
+
 protected:
     bool enableFrameDrop() override;
     Result exeBefore() override;
@@ -52,7 +59,8 @@ protected:
     Result recvChgProp(const CameraProperty& prop) override;
     Result recvChgFmt(const ImageFormats& formats) override;
     Result recvImage(FrameData& frame) override;
-    // Clears the renderers, except while a snapshot is collected or held.
+    // Clears the renderers, except while a snapshot is collected or held or
+    // the pictures are kept (keepPictures).
     void recvReset() override;
     Result recvUserEvent(unsigned char code, void* payload) override;
 
@@ -60,6 +68,8 @@ private:
     RendererArray renderers;
     std::shared_ptr<DrawPcd> pcd;  // renderer [6] when it is a point-cloud view
     std::atomic<bool> snapshot{false};
+    std::atomic<bool> keepAtReset{false};    // keepPictures: the next reset clears nothing
+    std::atomic<bool> keepAtFormats{false};  // a kept reset: the next formats clear only what changed
 };
 
 }  // namespace qor

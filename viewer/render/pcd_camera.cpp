@@ -203,6 +203,15 @@ void PcdCamera::buildGrid(bool force, std::vector<ScreenLine>& out) {
     out = lines;
 }
 
+std::array<ScreenLine, 3> PcdCamera::buildAxes() const {
+    const float length = 0.5f * static_cast<float>(interval);
+    const ScreenPoint o = project(0.0f, 0.0f, 0.0f);
+    const ScreenPoint x = project(length, 0.0f, 0.0f);
+    const ScreenPoint y = project(0.0f, length, 0.0f);
+    const ScreenPoint z = project(0.0f, 0.0f, length);
+    return {ScreenLine{o.x, o.y, x.x, x.y}, ScreenLine{o.x, o.y, y.x, y.y}, ScreenLine{o.x, o.y, z.x, z.y}};
+}
+
 void PcdCamera::emit(const std::vector<std::array<Vec3, 2>>& segments, std::vector<ScreenLine>& out) {
     lines.clear();
     for (const auto& [a, b] : segments) {

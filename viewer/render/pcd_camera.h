@@ -71,6 +71,9 @@ public:
     // dirty; otherwise the cached ones.
     void buildRays(bool force, std::vector<ScreenLine>& out);
     void buildGrid(bool force, std::vector<ScreenLine>& out);
+    // The x, y and z axes from the origin, each half a grid interval long,
+    // in this order, projected with the current view.
+    std::array<ScreenLine, 3> buildAxes() const;
 
     // View changed since the last clearViewDirty (the point projection
     // clears it).
@@ -85,6 +88,7 @@ public:
     float zoom() const { return zoomValue; }
     float orthoWidth() const { return orthoW; }
     std::uint32_t gridExtent() const { return extent; }
+    std::uint16_t gridInterval() const { return interval; }
     float rayReach() const { return reach; }
     bool wideAngle() const { return wide; }
     const Mat4& mvp() const { return mvpMat; }

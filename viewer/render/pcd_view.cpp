@@ -3,8 +3,10 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 namespace qor {
 
@@ -37,6 +39,12 @@ PcdMouseResult pcdMouseRules(bool rotating, bool panning, const PcdMouse& m) {
     return r;
 }
 
+float pcdDotRadius(const PcdViewState& state) {
+    return state.pointRadius * static_cast<float>(std::clamp(state.pointSize, kPcdPointSizeMin, kPcdPointSizeMax));
+}
+
+std::string gridSpacingText(std::uint16_t intervalMm) { return "Grid " + std::to_string(intervalMm) + " mm"; }
+
 void preparePcdCamera(PcdCamera& cam, PcdViewState& state, const PcdMouse& mouse) {
     const PcdMouseResult r = pcdMouseRules(state.rotating, state.panning, mouse);
     state.rotating = r.rotating;
@@ -60,8 +68,11 @@ void preparePcdCamera(PcdCamera& cam, PcdViewState& state, const PcdMouse& mouse
         } else {
             cam.buildGrid(moving, state.lines);
         }
+        const auto axes = cam.buildAxes();
+        state.axes.assign(axes.begin(), axes.end());
     } else {
         state.lines.clear();
+        state.axes.clear();
     }
 }
 
@@ -74,9 +85,19 @@ void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bo
 
 namespace {
 
+// The auxiliary lines, and the axes over them twice as thick.
 void drawLines(ImDrawList* drawList, const PcdViewState& state) {
     for (const ScreenLine& l : state.lines) {
         drawList->AddLine(ImVec2(l.x0, l.y0), ImVec2(l.x1, l.y1), state.lineColor, state.lineThickness);
+    }
+    for (std::size_t i = 0; i < state.axes.size() && i < std::size(kPcdAxisColors); ++i) {
+        const ScreenLine& l = state.axes[i];
+        // An axis that points at the eye has no length on the screen; a
+        // line without a direction has no sides to draw either.
+        if (std::hypot(l.x1 - l.x0, l.y1 - l.y0) < 0.5f) {
+            continue;
+        }
+        drawList->AddLine(ImVec2(l.x0, l.y0), ImVec2(l.x1, l.y1), kPcdAxisColors[i], 2.0f * state.lineThickness);
     }
 }
 
@@ -93,7 +114,7 @@ void drawPcdView(ImDrawList* drawList, const PcdViewState& state) {
     drawList->Flags &= ~ImDrawListFlags_AntiAliasedFill;
     const ImVec2 clipMin = drawList->GetClipRectMin();
     const ImVec2 clipMax = drawList->GetClipRectMax();
-    const float r = state.pointRadius;
+    const float r = pcdDotRadius(state);
     for (const ProjectedPoint& p : state.projected) {
         if (p.x + r < clipMin.x || p.x - r > clipMax.x || p.y + r < clipMin.y || p.y - r > clipMax.y) {
             continue;
@@ -101,6 +122,18 @@ void drawPcdView(ImDrawList* drawList, const PcdViewState& state) {
         drawList->AddCircleFilled(ImVec2(p.x, p.y), r, p.rgba | 0xFF000000u, 0);
     }
     drawList->Flags = flags;
+}
+
+void drawPcdLabels(ImDrawList* drawList, const PcdViewState& state, const PcdCamera& cam, float x, float y) {
+    if (!state.linesEnabled || state.lineStyle == kLinesRays) {
+        return;
+    }
+    const std::string text = gridSpacingText(cam.gridInterval());
+    const ImVec2 at(x + 4.0f, y + 4.0f);
+    const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    drawList->AddRectFilled(ImVec2(at.x - 2.0f, at.y - 1.0f), ImVec2(at.x + size.x + 2.0f, at.y + size.y + 1.0f),
+                            IM_COL32(0, 0, 0, 160));
+    drawList->AddText(at, state.lineColor, text.c_str());
 }
 
 void showPcdView(DrawPcd& pcd, PcdViewState& state, float x, float y, float width, float height, bool force) {
@@ -129,7 +162,7 @@ void showPcdView(DrawPcd& pcd, PcdViewState& state, float x, float y, float widt
         frame.mvp = cam.mvp();
         frame.width = static_cast<int>(std::lround(width * fb));
         frame.height = static_cast<int>(std::lround(height * fb));
-        frame.radius = state.pointRadius * fb;
+        frame.radius = pcdDotRadius(state) * fb;
         unsigned int texture = 0;
         if (state.gpu.show(pcd, frame, texture)) {
             cam.clearViewDirty();  // the render thread draws whenever the matrix changes
@@ -141,6 +174,7 @@ void showPcdView(DrawPcd& pcd, PcdViewState& state, float x, float y, float widt
                                    ImVec2(x, y), ImVec2(x + width, y + height), ImVec2(0.0f, 1.0f),
                                    ImVec2(1.0f, 0.0f));
             }
+            drawPcdLabels(drawList, state, cam, x, y);
             return;
         }
         // The draw list from here on, with every point (the render thread
@@ -149,10 +183,12 @@ void showPcdView(DrawPcd& pcd, PcdViewState& state, float x, float y, float widt
         pcd.copyColoredPoints(state.points);
         pcd.projectPoints(state.points, true, state.projected);
         drawPcdView(drawList, state);
+        drawPcdLabels(drawList, state, cam, x, y);
         return;
     }
     preparePcdView(pcd, state, mouse, force);
     drawPcdView(drawList, state);
+    drawPcdLabels(drawList, state, pcd.camera(), x, y);
 }
 
 }  // namespace qor

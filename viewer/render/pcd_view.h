@@ -19,6 +19,7 @@
 #include "render/pcd_render_thread.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ImDrawList;
@@ -58,6 +59,14 @@ enum PcdLineStyle : int {
     kLinesWideGrid = 2,    // grid because the field of view exceeds 180 degrees
 };
 
+// Point sizes the view offers: the dot radius in pixels at Default size.
+inline constexpr int kPcdPointSizeMin = 1;
+inline constexpr int kPcdPointSizeMax = 5;
+
+// Colours of the x, y and z axes (RGBA words, bytes R, G, B, A): red,
+// green, blue.
+inline constexpr std::uint32_t kPcdAxisColors[3] = {0xFF3030FF, 0xFF30FF30, 0xFFFF5050};
+
 // The view's state that the application keeps between frames.
 struct PcdViewState {
     bool rotating = false;
@@ -67,18 +76,27 @@ struct PcdViewState {
     bool linesEnabled = true;
     std::uint32_t lineColor = 0xFFFFFFFF;  // RGBA words, bytes R, G, B, A
     float lineThickness = 1.0f;            // pixels, = scale
-    float pointRadius = 1.0f;              // pixels, = scale
+    float pointRadius = 1.0f;              // pixels, = scale: the radius of a dot of point size 1
+    int pointSize = kPcdPointSizeMin;      // kPcdPointSizeMin-kPcdPointSizeMax (outside: the nearest)
     // The dots on the draw list: a copy of the coloured points, projected.
     std::vector<Point3d> points;
     std::vector<ProjectedPoint> projected; // far to near
     std::vector<ScreenLine> lines;
+    std::vector<ScreenLine> axes;          // x, y, z from the origin; empty while the lines are off
     // The dots by the GPU while it can draw them (showPcdView).
     bool gpuAllowed = true;
     PcdRenderThread gpu;
 };
 
-// The mouse rules applied to the camera and the lines rebuilt (forced while
-// the mouse moves the view).
+// The radius the dots are drawn with, pixels: the point size times the
+// radius of size 1.
+float pcdDotRadius(const PcdViewState& state);
+
+// "Grid 1000 mm": the spacing of the floor grid.
+std::string gridSpacingText(std::uint16_t intervalMm);
+
+// The mouse rules applied to the camera and the lines (with the axes)
+// rebuilt (forced while the mouse moves the view).
 void preparePcdCamera(PcdCamera& cam, PcdViewState& state, const PcdMouse& mouse);
 
 // One frame of the view for the draw list, without drawing: the camera and
@@ -87,9 +105,13 @@ void preparePcdCamera(PcdCamera& cam, PcdViewState& state, const PcdMouse& mouse
 // with `force`).
 void preparePcdView(DrawPcd& pcd, PcdViewState& state, const PcdMouse& mouse, bool force);
 
-// Paints the prepared lines and points (alpha forced opaque) on the draw
-// list.
+// Paints the prepared lines, axes and points (alpha forced opaque) on the
+// draw list.
 void drawPcdView(ImDrawList* drawList, const PcdViewState& state);
+
+// Over the points, at the view's top left corner (x, y): the grid's
+// spacing while the grid is shown.
+void drawPcdLabels(ImDrawList* drawList, const PcdViewState& state, const PcdCamera& cam, float x, float y);
 
 // The whole content for the current ImGui window: the view covers
 // [position, position + size) in screen pixels; the mouse steers it only

@@ -5,6 +5,8 @@
 #include <imgui_internal.h>
 
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 namespace qor::viewer::ui {
 
@@ -20,42 +22,98 @@ std::string formatted(ImGuiDataType type, const void* value, const char* format)
     return text;
 }
 
+// Why the controls drawn now are locked: the reasons of the enclosing
+// locked scopes, outermost first (null entries: not locked).
+std::vector<const char*> lockReasons;
+
+const char* currentLock() {
+    for (const char* r : lockReasons) {
+        if (r != nullptr) {
+            return r;
+        }
+    }
+    return nullptr;
+}
+
+// Records the control just drawn, and explains it when it is locked.
+void noteControl(const char* label, std::string_view value = {}) {
+    noteItem(label, value);
+    lockedTip(currentLock());
+}
+
 // Records the last item with its scalar value.
 bool noteScalar(bool changed, const char* label, ImGuiDataType type, const void* value, const char* format) {
     if (itemLogActive()) {
         noteItem(label, formatted(type, value, format));
     }
+    lockedTip(currentLock());
     return changed;
 }
 
 }  // namespace
 
-bool styledButton(const char* label, const ImVec2& size) {
+void pushLockReason(const char* reason) { lockReasons.push_back(reason); }
+
+void popLockReason() {
+    if (!lockReasons.empty()) {
+        lockReasons.pop_back();
+    }
+}
+
+namespace {
+
+// The viewer's button colours, pushed for one button.
+void pushButtonColours() {
     constexpr float hue = 3.0f / 7.0f;
     ImGui::PushStyleColor(ImGuiCol_Button, static_cast<ImVec4>(ImColor::HSV(hue, 0.6f, 0.6f)));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, static_cast<ImVec4>(ImColor::HSV(hue, 0.7f, 0.7f)));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, static_cast<ImVec4>(ImColor::HSV(hue, 0.8f, 0.8f)));
+}
+
+}  // namespace
+
+bool styledButton(const char* label, const ImVec2& size) {
+    pushButtonColours();
     const bool pressed = ImGui::Button(label, size);
     ImGui::PopStyleColor(3);
-    noteItem(label);
+    noteControl(label);
+    return pressed;
+}
+
+bool styledArrowButton(const char* id, ImGuiDir dir) {
+    pushButtonColours();
+    const bool pressed = ImGui::ArrowButton(id, dir);
+    ImGui::PopStyleColor(3);
+    noteControl(id);
     return pressed;
 }
 
 bool button(const char* label, const ImVec2& size) {
     const bool pressed = ImGui::Button(label, size);
-    noteItem(label);
+    noteControl(label);
     return pressed;
 }
 
 bool drawCombo(const char* label, const std::vector<std::string>& names, std::uint16_t& index, bool disabled) {
+    return drawCombo(label, names, index, disabled, ComboNote{});
+}
+
+bool drawCombo(const char* label, const std::vector<std::string>& names, std::uint16_t& index, bool disabled,
+               const ComboNote& note) {
     bool picked = false;
     ImGui::BeginDisabled(disabled);
     const char* preview = index < names.size() ? names[index].c_str() : "";
     const bool open = ImGui::BeginCombo(label, preview);
-    noteItem(label, preview);
+    noteControl(label, preview);
     if (open) {
         enterScope(label);
-        for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t i = 0; i <= names.size(); ++i) {
+            if (note.text != nullptr && i == note.before) {
+                selectable(note.text, false, ImGuiSelectableFlags_Disabled);
+            }
+            if (i == names.size()) {
+                break;
+            }
             const bool selected = i == index;
             ImGui::PushID(static_cast<int>(i));
             if (selectable(names[i].c_str(), selected)) {
@@ -76,19 +134,19 @@ bool drawCombo(const char* label, const std::vector<std::string>& names, std::ui
 
 bool checkbox(const char* label, bool* value) {
     const bool changed = ImGui::Checkbox(label, value);
-    noteItem(label, onOff(*value));
+    noteControl(label, onOff(*value));
     return changed;
 }
 
 bool radioButton(const char* label, int* value, int button) {
     const bool picked = ImGui::RadioButton(label, value, button);
-    noteItem(label, onOff(*value == button));
+    noteControl(label, onOff(*value == button));
     return picked;
 }
 
 bool selectable(const char* label, bool selected, ImGuiSelectableFlags flags) {
     const bool picked = ImGui::Selectable(label, selected, flags);
-    noteItem(label, onOff(selected));
+    noteControl(label, onOff(selected));
     return picked;
 }
 
@@ -126,14 +184,44 @@ bool inputInt(const char* label, int* value, int step, int fastStep) {
 bool inputText(const char* label, char* buffer, std::size_t size, ImGuiInputTextFlags flags,
                ImGuiInputTextCallback callback) {
     const bool changed = ImGui::InputText(label, buffer, size, flags, callback);
-    noteItem(label, buffer);
+    noteControl(label, buffer);
     return changed;
 }
 
-bool inputTextWithHint(const char* label, const char* hint, char* buffer, std::size_t size, ImGuiInputTextFlags flags) {
-    const bool changed = ImGui::InputTextWithHint(label, hint, buffer, size, flags);
-    noteItem(label, buffer);
+bool inputTextWithHint(const char* label, const char* hint, char* buffer, std::size_t size, ImGuiInputTextFlags flags,
+                       ImGuiInputTextCallback callback, void* userData, const char* value) {
+    const bool changed = ImGui::InputTextWithHint(label, hint, buffer, size, flags, callback, userData);
+    noteControl(label, value != nullptr ? value : buffer);
     return changed;
+}
+
+void wrappedText(const char* name, const char* shown) {
+    ImGui::TextWrapped("%s", shown);
+    noteItem(name, shown);
+}
+
+void lockedTip(const char* reason) {
+    if (reason == nullptr || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        return;
+    }
+    ImGui::BeginTooltip();
+    text("Locked", reason);
+    ImGui::EndTooltip();
+}
+
+void itemTip(const char* shown) {
+    if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        return;
+    }
+    ImGui::BeginTooltip();
+    text("Tooltip", shown);
+    ImGui::EndTooltip();
+}
+
+float fieldAfterLabel(const char* label, float specified) {
+    const float needed =
+        ImGui::GetCursorPosX() + ImGui::CalcTextSize(label).x + ImGui::GetStyle().ItemSpacing.x;
+    return needed > specified ? needed : specified;
 }
 
 bool header(const char* label) {
@@ -144,7 +232,7 @@ bool header(const char* label) {
 
 bool treeNode(const char* label) {
     const bool open = ImGui::TreeNode(label);
-    noteItem(label, open ? "open" : "closed");
+    noteControl(label, open ? "open" : "closed");
     if (open) {
         enterScope(label);
     }

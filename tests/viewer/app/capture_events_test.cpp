@@ -232,7 +232,8 @@ TEST_F(AppTest, PlaybackStatesFromTheDevice) {
         app->updatePlayInfo(false);
         EXPECT_EQ(app->state.device(), expected);
         EXPECT_EQ(app->state.paused(), paused);
-        EXPECT_EQ(locked(Control::TakeSnapshot), state == PlayBack::Pause || state == PlayBack::Stop);
+        // Paused, the snapshot starts with the paused frame.
+        EXPECT_EQ(locked(Control::TakeSnapshot), state == PlayBack::Stop);
         EXPECT_EQ(app->readouts.playingRate, "-------");
     }
     playback->playStatus = {static_cast<PlayBack::PlayState>(9), 100};

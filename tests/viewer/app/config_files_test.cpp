@@ -124,3 +124,66 @@ TEST_F(ConfigFiles, FailedSaveIsLoggedWithThePathAndTheReason) {
 
 }  // namespace
 }  // namespace qor::viewer::test
+
+namespace qor::viewer::test {
+namespace {
+
+// The session's values are the panels' own: what the user set is saved, and
+// a saved file puts it back into the panels (the colour range and the view
+// at the next device's mode).
+TEST_F(ConfigFiles, SessionValuesComeFromThePanelsAndGoBackIntoThem) {
+    fs::create_directory(temp / "shots");
+    app->paths.snapshot = temp / "shots";
+    app->panels.snapshot.frameIndex = 2;  // "32"
+    app->panels.snapshot.fileFormat = kSnapshotCsv;
+    app->panels.snapshot.plyBinary = true;
+    setText(app->panels.camera.recordLength, "45");
+    app->panels.view.setPointSize(4);
+    app->setDepthColorRange({100, 7500});
+    app->panels.view.setDepthColorMin(600);
+    app->panels.view.setDepthColorMax(2400);
+    ASSERT_TRUE(app->saveConfig());
+
+    ViewerConfig saved;
+    ASSERT_EQ(loadViewerConfig(ViewerConfig{}, saved, temp / "ViewerConfig.json"), kConfigOk);
+    EXPECT_EQ(saved.snapshot_target, temp / "shots");
+    EXPECT_EQ(saved.snapshot_frames, 32);
+    EXPECT_EQ(saved.snapshot_format, kSnapshotCsv);
+    EXPECT_TRUE(saved.snapshot_ply_binary);
+    EXPECT_EQ(saved.record_length, 45u);
+    EXPECT_EQ(saved.point_size, 4);
+    EXPECT_EQ(saved.depth_min, 600);
+    EXPECT_EQ(saved.depth_max, 2400);
+
+    // Another viewer reads them back into its panels.
+    ViewerApp other(scriptedFactory(pipelines));
+    other.applyConfig();
+    EXPECT_EQ(other.paths.snapshot, temp / "shots");
+    EXPECT_EQ(other.panels.snapshot.frames(), 32);
+    EXPECT_EQ(other.panels.snapshot.fileFormat, kSnapshotCsv);
+    EXPECT_TRUE(other.panels.snapshot.plyBinary);
+    EXPECT_STREQ(other.panels.camera.recordLength.data(), "45");
+    EXPECT_EQ(other.view.pcdView.pointSize, 4);
+    EXPECT_EQ(other.view.savedRange.min, 600);
+    EXPECT_EQ(other.view.savedRange.max, 2400);
+}
+
+// The remembered colour range applies to the first mode after loading, then
+// a mode refresh shows the mode's range again.
+TEST_F(ConfigFiles, RememberedRangeAppliesToTheFirstModeOnly) {
+    ViewerConfig c;
+    c.depth_min = 600;
+    c.depth_max = 2400;
+    ASSERT_EQ(saveViewerConfig(c, temp / "ViewerConfig.json"), kConfigOk);
+    app->applyConfig();
+    openCamera();
+    EXPECT_EQ(app->view.colorMin, 600);
+    EXPECT_EQ(app->view.colorMax, 2400);
+    EXPECT_EQ(app->view.minBounds[1], 2392);
+    app->updateModeInfo();
+    EXPECT_EQ(app->view.colorMin, app->view.modeRange.min);
+    EXPECT_EQ(app->view.colorMax, app->view.modeRange.max);
+}
+
+}  // namespace
+}  // namespace qor::viewer::test

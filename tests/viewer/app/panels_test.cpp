@@ -72,6 +72,63 @@ TEST_F(PanelsTest, ComboOpensPlaybackAndStartButtonStarts) {
     EXPECT_TRUE(windowShown("None Image###Image0"));
 }
 
+TEST_F(PanelsTest, WithoutACameraTheListSaysSoOnALineThatCannotBePicked) {
+    pipelines.setupCamera = [](ScriptedPipeline& p) { p.devices.clear(); };
+    start();
+    ASSERT_TRUE(click("Target Device/Target Device"));
+    const ui::NamedItem* none = find("Target Device/Target Device/No camera found");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->enabled);
+    const ui::NamedItem* playbackLine = find("Target Device/Target Device/PlayBack");
+    ASSERT_NE(playbackLine, nullptr);
+    EXPECT_LT(none->y0, playbackLine->y0) << "above the playback line";
+    click("Target Device/Target Device/No camera found");
+    EXPECT_FALSE(app->state.open());
+}
+
+TEST_F(PanelsTest, CameraListHasNoSuchLine) {
+    start();
+    ASSERT_TRUE(click("Target Device/Target Device"));
+    EXPECT_EQ(find("Target Device/Target Device/No camera found"), nullptr);
+}
+
+TEST_F(PanelsTest, LockedControlSaysWhyWhenHovered) {
+    pipelines.setupCamera = [](ScriptedPipeline& p) { p.devices.clear(); };
+    start();
+    ASSERT_TRUE(click("Target Device/Target Device"));
+    ASSERT_TRUE(click("Target Device/Target Device/PlayBack"));
+    const ui::NamedItem* pause = find("Device Control/Control/Pause");
+    ASSERT_NE(pause, nullptr);
+    ASSERT_FALSE(pause->enabled);
+    ImGui::GetIO().MousePos = ImVec2(pause->centreX(), pause->centreY());
+    draw();
+    const ui::NamedItem* tip = find("Device Control/Control/Locked");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->value, lock::kNotPlaying);
+
+    // An enabled control has no such tooltip.
+    const ui::NamedItem* start = find("Device Control/Control/Start Capture");
+    ASSERT_NE(start, nullptr);
+    ImGui::GetIO().MousePos = ImVec2(start->centreX(), start->centreY());
+    draw();
+    EXPECT_EQ(find("Device Control/Control/Locked"), nullptr);
+}
+
+TEST_F(PanelsTest, NestedLabelsKeepTheirFieldsOffThem) {
+    start();
+    app->processing.pcdCoord = 1;  // world origin: the offset fields are enabled
+    ASSERT_TRUE(click("Post Process"));
+    ASSERT_TRUE(click("Post Process/Point Cloud Conversion"));
+    ASSERT_TRUE(click("Post Process/Point Cloud Conversion/Origin Offset"));
+    const ui::NamedItem* node = find("Post Process/Point Cloud Conversion/Origin Offset");
+    const ui::NamedItem* field = find("Post Process/Point Cloud Conversion/Origin Offset/X-axis Origin Offset");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(field, nullptr);
+    // The label starts one indent right of its node's arrow.
+    const float labelEnd = node->x0 + ImGui::GetStyle().IndentSpacing + ImGui::CalcTextSize("X-axis").x;
+    EXPECT_GT(field->x0, labelEnd);
+}
+
 TEST_F(PanelsTest, ReloadWithoutCameraShowsTheNoticeAndCloseDismissesIt) {
     pipelines.setupCamera = [](ScriptedPipeline& p) { p.devices.clear(); };
     start();
@@ -142,16 +199,16 @@ TEST_F(PanelsTest, ViewPointButtonsSelectThePresets) {
 
 TEST_F(PanelsTest, DepthColourDragStopsAtItsBoundAndIsDisabledWhenTheBoundsMeet) {
     start();
-    app->setDepthColorRange({100, 4000});
+    app->setDepthColorRange({100, 200});
     ASSERT_TRUE(click("View Setting"));
     ASSERT_TRUE(click("View Setting/Depth Color"));
     const ui::NamedItem* low = find("View Setting/Depth Color/Depth Color Min");
     ASSERT_NE(low, nullptr);
     const float y = low->centreY();
     const float lowX = low->x0 + 10;
-    drag(lowX, lowX + 110, y);  // 100 mm per pixel: far past the bound
-    EXPECT_EQ(app->view.colorMin, 3992);
-    EXPECT_EQ(app->view.maxBounds[0], 4000);
+    drag(lowX, lowX + 110, y);  // 1 mm per pixel: past the bound
+    EXPECT_EQ(app->view.colorMin, 192);
+    EXPECT_EQ(app->view.maxBounds[0], 200);
 
     app->setDepthColorRange({100, 108});  // both controls' bounds meet
     ASSERT_EQ(app->view.minBounds[0], app->view.minBounds[1]);

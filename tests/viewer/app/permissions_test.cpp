@@ -69,10 +69,10 @@ struct Row {
 
 // Locked in every open, stopped camera session: the combo and the size,
 // playback controls, and snapshots (no frames arrive, none taken).
-const std::set<C> kCameraStopped = {C::TargetCombo, C::WindowSize,   C::PlayControls, C::PlaySpeed,
+const std::set<C> kCameraStopped = {C::TargetCombo, C::WindowSize,   C::PlayControls, C::PlaySpeed, C::FrameStep,
                                     C::TakeSnapshot, C::ExitSnapshot, C::SaveSnapshot};
 // ... and while it streams: its settings and "Reload"; snapshots may be taken.
-const std::set<C> kCameraStreaming = {C::TargetCombo,  C::WindowSize,  C::PlayControls,  C::PlaySpeed,
+const std::set<C> kCameraStreaming = {C::TargetCombo,  C::WindowSize,  C::PlayControls,  C::PlaySpeed, C::FrameStep,
                                       C::ExitSnapshot, C::SaveSnapshot, C::MotionMode,    C::AutoExposure,
                                       C::AEInterval,   C::TriggerType,  C::TriggerOffset, C::ReloadConfig};
 // What a snapshot being collected or held locks, and what a recording
@@ -98,7 +98,7 @@ TEST(Permissions, EveryLockRuleOfTheControls) {
     const Row rows[] = {
         {"closed: nothing plays, no mode",
          {},
-         {C::LightTimesNode, C::PlayControls, C::PlaySpeed, C::ViewImage, C::TakeSnapshot, C::ExitSnapshot,
+         {C::LightTimesNode, C::PlayControls, C::PlaySpeed, C::FrameStep, C::ViewImage, C::TakeSnapshot, C::ExitSnapshot,
           C::SaveSnapshot},
          C::TakeSnapshot,
          lock::kNoFrames},
@@ -180,29 +180,30 @@ TEST(Permissions, EveryLockRuleOfTheControls) {
          with(kCameraStopped, {C::LightTimesNode}),
          C::PlayControls,
          lock::kNotPlaying},
-        {"playback playing",
+        {"playback playing: frames are stepped only while paused",
          {playbackDevice, start, play(PlayBack::Play)},
-         {C::TargetCombo, C::WindowSize, C::LightTimesNode, C::PlaybackDirectory, C::ExitSnapshot, C::SaveSnapshot,
-          C::ReloadConfig},
-         C::PlaybackDirectory,
-         lock::kStreaming},
-        {"playback paused: no speed change, no snapshot",
+         {C::TargetCombo, C::WindowSize, C::LightTimesNode, C::PlaybackDirectory, C::FrameStep, C::ExitSnapshot,
+          C::SaveSnapshot, C::ReloadConfig},
+         C::FrameStep,
+         lock::kNotPaused},
+        {"playback paused: no speed change; frame steps and a snapshot of the paused frame",
          {playbackDevice, start, play(PlayBack::Pause)},
-         {C::TargetCombo, C::WindowSize, C::LightTimesNode, C::PlaybackDirectory, C::PlaySpeed, C::TakeSnapshot,
-          C::ExitSnapshot, C::SaveSnapshot, C::ReloadConfig},
+         {C::TargetCombo, C::WindowSize, C::LightTimesNode, C::PlaybackDirectory, C::PlaySpeed, C::ExitSnapshot,
+          C::SaveSnapshot, C::ReloadConfig},
          C::PlaySpeed,
          lock::kPaused},
         {"playback slow and fast: frames arrive",
          {playbackDevice, start, play(PlayBack::SlowPlay), play(PlayBack::FastPlay)},
-         {C::TargetCombo, C::WindowSize, C::LightTimesNode, C::PlaybackDirectory, C::ExitSnapshot, C::SaveSnapshot,
-          C::ReloadConfig}},
+         {C::TargetCombo, C::WindowSize, C::LightTimesNode, C::PlaybackDirectory, C::FrameStep, C::ExitSnapshot,
+          C::SaveSnapshot, C::ReloadConfig}},
         {"playback reports Stop before its end-of-data event: still playing",
          {playbackDevice, start, play(PlayBack::Stop)},
-         {C::TargetCombo, C::WindowSize, C::LightTimesNode, C::PlaybackDirectory, C::TakeSnapshot, C::ExitSnapshot,
-          C::SaveSnapshot, C::ReloadConfig}},
+         {C::TargetCombo, C::WindowSize, C::LightTimesNode, C::PlaybackDirectory, C::FrameStep, C::TakeSnapshot,
+          C::ExitSnapshot, C::SaveSnapshot, C::ReloadConfig}},
         {"playback in snapshot mode: the play controls wait",
          {playbackDevice, start, play(PlayBack::Play), take},
          with({C::TargetCombo, C::WindowSize, C::LightTimesNode, C::PlaybackDirectory, C::PlayControls, C::PlaySpeed,
+               C::FrameStep,
                C::SaveSnapshot, C::ReloadConfig},
               kSnapshotLocks),
          C::PlayControls,
@@ -214,7 +215,7 @@ TEST(Permissions, EveryLockRuleOfTheControls) {
               s.captureStopped();
               s.closed();
           }},
-         {C::LightTimesNode, C::PlayControls, C::PlaySpeed, C::ViewImage, C::TakeSnapshot, C::ExitSnapshot,
+         {C::LightTimesNode, C::PlayControls, C::PlaySpeed, C::FrameStep, C::ViewImage, C::TakeSnapshot, C::ExitSnapshot,
           C::SaveSnapshot}},
     };
     for (const Row& row : rows) {

@@ -2,6 +2,7 @@
 // recording plays through all four viewer stages to its end; sessions open
 // and close repeatedly; a snapshot is collected by the drawing stage and
 // saved.
+#include "app/playback_frames.h"
 #include "app/viewer_app.h"
 #include "flat_recording.h"
 #include "log_capture.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <smoothing/smoothing_thread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -67,15 +69,16 @@ protected:
     }
 
     // Saves the snapshot under "snapshots" of the test's directory (with
-    // room to spare); the snapshot's folder, empty when it failed.
-    std::filesystem::path saveSnapshotHere() {
+    // room to spare), its point cloud binary when asked; the snapshot's
+    // folder, empty when it failed.
+    std::filesystem::path saveSnapshotHere(bool plyBinary = false) {
         std::filesystem::create_directory(temp / "snapshots");
         app->paths.snapshot = temp / "snapshots";
         app->paths.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
             available = std::uint64_t{1} << 40;
             return Success;
         };
-        if (app->saveSnapshot() != 0) {
+        if (app->saveSnapshot(kSnapshotBinary, plyBinary) != 0) {
             return {};
         }
         return std::filesystem::directory_iterator(temp / "snapshots")->path();
@@ -137,8 +140,11 @@ TEST_F(PlaybackSession, PlaysToTheEndWithOneNotice) {
     }
     EXPECT_FALSE(app->notice.open);
     EXPECT_EQ(app->state.device(), DeviceStatus::Stopped);
-    // Stopping cleared the renderers.
-    EXPECT_EQ(depthSample(0), 0);
+    // The last frame stays on screen, with its number (a busy stage may
+    // have dropped the very last one).
+    EXPECT_NE(depthSample(0), 0);
+    EXPECT_GT(app->readouts.shownFrame.current, 0u);
+    EXPECT_EQ(app->readouts.shownFrame.total, 24u);
 }
 
 TEST_F(PlaybackSession, OpenCloseOpenAgain) {
@@ -269,6 +275,145 @@ TEST_F(PlaybackSession, FilterSettingsTheStageWouldRefuseAreNotLoaded) {
     EXPECT_EQ(app->device.notify(kSmoothingStage, SmoothingThread::SetParams{app->processing.smoothing}), Success);
     const std::string logged = log.text();
     EXPECT_EQ(logged.find("Invalid parameter"), std::string::npos) << logged;
+    app->closeDevice();
+}
+
+}  // namespace
+}  // namespace qor::viewer::test
+
+namespace qor::viewer::test {
+namespace {
+
+// The playback of a longer recording, paused on a frame: the frame shown
+// and the device paused, the recording's 240 frames at 60 frames per second.
+class PausedPlayback : public PlaybackSession {
+protected:
+    void pauseOnAFrame() {
+        ASSERT_TRUE(app->playRecording(recordingOf(240, "long")));
+        ASSERT_TRUE(pumpUntil(*app, [&] { return app->readouts.shownFrame.current >= 3; }));
+        app->panels.playback.pausePlay();
+        ASSERT_TRUE(app->state.paused());
+        settle();
+    }
+
+    // Takes the frames still on their way after a pause or a seek, until
+    // none has come for a while: the frame shown is then the last one.
+    void settle() {
+        auto last = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - last < 300ms) {
+            if (app->updateCapture()) {
+                last = std::chrono::steady_clock::now();
+            } else {
+                std::this_thread::sleep_for(2ms);
+            }
+        }
+    }
+};
+
+TEST_F(PausedPlayback, StepsMoveTheFrameCounterByOneAndHomeEndReachTheEnds) {
+    pauseOnAFrame();
+    const std::uint32_t shown = app->readouts.shownFrame.current;
+    EXPECT_EQ(frameCounterText(app->readouts.shownFrame), "frame " + std::to_string(shown) + " / 240");
+
+    app->performShortcut(ShortcutAction::StepForward);
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->readouts.shownFrame.current == shown + 1; }));
+    app->performShortcut(ShortcutAction::StepBack);
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->readouts.shownFrame.current == shown; }));
+    settle();
+    EXPECT_EQ(app->readouts.shownFrame.current, shown) << "one frame per step";
+    EXPECT_TRUE(app->state.paused());
+
+    app->performShortcut(ShortcutAction::JumpToEnd);
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->readouts.shownFrame.current == 240; }));
+    app->panels.playback.stepFrame(FrameStep::Forward);  // at the end, without Loop
+    settle();
+    EXPECT_EQ(app->readouts.shownFrame.current, 240u);
+    app->panels.playback.loop = true;                   // with Loop: the first frame
+    app->panels.playback.stepFrame(FrameStep::Forward);
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->readouts.shownFrame.current == 1; }));
+    app->closeDevice();
+}
+
+TEST_F(PausedPlayback, OneFrameSnapshotHoldsThePausedFrame) {
+    pauseOnAFrame();
+    const std::uint32_t shown = app->readouts.shownFrame.current;
+    app->takeSnapshot(1);
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->state.snapshot() == SnapshotPhase::Complete; }));
+    EXPECT_TRUE(app->state.paused()) << "a one-frame snapshot needs no frames after it";
+    EXPECT_EQ(app->readouts.shownFrame.current, shown) << "the paused frame delivered again";
+    EXPECT_FALSE(locked(Control::SaveSnapshot));
+    // "Binary PLY" reaches the export.
+    const std::filesystem::path saved = saveSnapshotHere(true);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_NE(readText(saved / "PointCloud.ply").find("format binary_little_endian 1.0"), std::string::npos);
+    app->closeDevice();
+}
+
+TEST_F(PausedPlayback, LongerSnapshotResumesAfterThePausedFrame) {
+    pauseOnAFrame();
+    const std::uint32_t shown = app->readouts.shownFrame.current;
+    app->takeSnapshot(16);
+    EXPECT_FALSE(app->state.paused()) << "the frames after it are needed";
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->state.snapshot() == SnapshotPhase::Complete; }));
+    EXPECT_GT(app->readouts.shownFrame.current, shown) << "the frames after the paused one";
+    app->closeDevice();
+}
+
+TEST_F(PlaybackSession, LoopPlaysTheRecordingAgainWithoutANotice) {
+    app->panels.playback.loop = true;
+    ASSERT_TRUE(app->playRecording(recording));  // 24 frames
+    // Played on from the first frame after the last: the counter goes back.
+    std::uint32_t highest = 0;
+    ASSERT_TRUE(pumpUntil(*app, [&] {
+        const std::uint32_t shown = app->readouts.shownFrame.current;
+        highest = std::max(highest, shown);
+        return highest > 12 && shown > 0 && shown < highest;
+    }));
+    EXPECT_TRUE(app->state.playing());
+    EXPECT_FALSE(app->notice.open);
+    app->panels.playback.loop = false;
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->notice.open; }));
+    EXPECT_EQ(app->notice.message, "Reached End of record file");
+    app->closeDevice();
+}
+
+TEST_F(PlaybackSession, DroppedFileOfARecordingPlaysItAndOtherDropsAreRefused) {
+    EXPECT_FALSE(app->openDroppedPaths({(temp / "nothing here").string()}));
+    EXPECT_EQ(app->notice.message, "Not exist record files");
+    EXPECT_NE(app->notice.detail.find("nothing here"), std::string::npos) << app->notice.detail;
+    EXPECT_FALSE(app->state.open());
+
+    const std::filesystem::path other = recordingOf(30, "dropped");
+    ASSERT_TRUE(app->openDroppedPaths({(temp / "nothing here").string(), (other / "RecInfo.json").string()}));
+    EXPECT_TRUE(app->state.playing());
+    EXPECT_EQ(app->paths.playback, other);
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->readouts.shownFrame.total == 30; }));
+    app->closeDevice();
+}
+
+TEST_F(PlaybackSession, SavePictureWithoutAWindowWritesDepthAndIr) {
+    ASSERT_TRUE(app->playRecording(recording));
+    ASSERT_TRUE(pumpUntil(*app, [&] { return app->readouts.shownFrame.current > 0; }));
+    app->paths.snapshot = temp / "missing";
+    app->performShortcut(ShortcutAction::SavePicture);
+    EXPECT_EQ(app->notice.message, "Snapshot directory is not exist");
+
+    std::filesystem::create_directory(temp / "pictures");
+    app->paths.snapshot = temp / "pictures";
+    app->paths.snapshotSpace = [](const std::filesystem::path&, std::uint64_t& available) {
+        available = std::uint64_t{1} << 40;
+        return Success;
+    };
+    app->savePicture();
+    EXPECT_EQ(app->notice.message, "Saving picture is finished");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(temp / "pictures")) {
+        names.push_back(e.path().filename().string());
+    }
+    ASSERT_EQ(names.size(), 2u);
+    std::sort(names.begin(), names.end());
+    EXPECT_TRUE(names[0].ends_with("_Depth.png")) << names[0];
+    EXPECT_TRUE(names[1].ends_with("_IR.png")) << names[1];
     app->closeDevice();
 }
 

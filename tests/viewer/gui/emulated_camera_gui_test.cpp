@@ -202,6 +202,10 @@ TEST(EmulatedCameraGui, OpenChangeModeCaptureAndRecord) {
     ASSERT_TRUE(waitFor(shows(kBrowserPath, recording.string()), 60s));
     ASSERT_TRUE(clickNamed(x, w, "Directory browser/Select", gone("Directory browser/Select")));
     ASSERT_TRUE(waitFor(shows("Device Control/Target Path/Playback Directory", recording.string()), 60s));
+    // The path and the mode are not needed any more: their nodes are
+    // collapsed, so that the snapshot's controls come into the window.
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Target Path", gone("Device Control/Target Path/Directory")));
+    ASSERT_TRUE(clickNamed(x, w, "Device Control/Motion Mode", shows("Device Control/Motion Mode", "closed")));
 
     // "Snapshot Setting", its "Snapshot" node and the frame count: "16"; its
     // "Save Snapshot" node: "Directory" (the browser starts in the working

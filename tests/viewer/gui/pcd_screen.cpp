@@ -34,6 +34,17 @@ bool coloured(std::uint32_t rgb) {
     return std::max({r, g, b}) - std::min({r, g, b}) > 40;
 }
 
+// Distance in pixels from the centre of pixel (x, y) to segment l.
+float distanceToLine(int x, int y, const ScreenLine& l) {
+    const float px = static_cast<float>(x) + 0.5f;
+    const float py = static_cast<float>(y) + 0.5f;
+    const float dx = l.x1 - l.x0;
+    const float dy = l.y1 - l.y0;
+    const float len2 = dx * dx + dy * dy;
+    const float t = len2 > 0.0f ? std::clamp(((px - l.x0) * dx + (py - l.y0) * dy) / len2, 0.0f, 1.0f) : 0.0f;
+    return std::hypot(px - (l.x0 + t * dx), py - (l.y0 + t * dy));
+}
+
 }  // namespace
 
 PcdCamera viewCamera(const Record::RecInfoParam& info, int type) {
@@ -106,6 +117,12 @@ CloudMatch compareCloud(const Screenshot& shot, const PcdCamera& cam, const std:
         const Nearest& n = nearest[static_cast<std::size_t>(y - r.y0) * w + (x - r.x0)];
         return std::isinf(n.depth) ? nullptr : &n;
     };
+    // The coloured x/y/z axes at the origin are drawn over the cloud: their
+    // pixels are no stray dots.
+    const auto axes = cam.buildAxes();
+    const auto onAxis = [&](int x, int y) {
+        return std::any_of(axes.begin(), axes.end(), [&](const ScreenLine& l) { return distanceToLine(x, y, l) < 3.0f; });
+    };
     CloudMatch m;
     for (int y = r.y0; y < r.y1; ++y) {
         for (int x = r.x0; x < r.x1; ++x) {
@@ -123,7 +140,7 @@ CloudMatch compareCloud(const Screenshot& shot, const PcdCamera& cam, const std:
             if (at(x, y) != nullptr) {
                 ++m.expected;
                 m.matched += shows ? 1 : 0;
-            } else if (!covered && coloured(p)) {
+            } else if (!covered && coloured(p) && !onAxis(x, y)) {
                 ++m.stray;
             }
         }

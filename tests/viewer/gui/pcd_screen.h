@@ -39,7 +39,7 @@ bool pointsAt(const Screenshot& shot, const PcdCamera& cam, const std::vector<Kn
 // how the rasteriser rounds the dots' small polygons; `expected` counts
 // those pixels, `matched`
 // the ones that do, and `stray` the coloured pixels of the view that no dot
-// covers, nor a dot next to them.
+// covers, nor a dot next to them (the x/y/z axes at the origin left out).
 struct CloudMatch {
     long expected = 0;
     long matched = 0;

@@ -159,6 +159,48 @@ INSTANTIATE_TEST_SUITE_P(
                      c.version_major = c.version_minor = 1;
                      c.offset = {1, 0, 0};
                  }},
+        // A file of the specified members only, as older viewers wrote it:
+        // the viewer's own section takes its defaults.
+        LoadCase{"WithoutTheSessionSection",
+                 file(kV110, R"("Camera": {"mode": "2", "Record": {"target_path": "\/r", "packing": "60"}},
+                     "PlayBack": {"target_path": "", "jump_time": "10"},
+                     "ViewSettings": {"Gain": "20", "Gamma": "2"})"),
+                 0,
+                 [](ViewerConfig& c) {
+                     c.version_major = c.version_minor = 1;
+                     c.camera_mode = 2;
+                     c.record_target = "/r";
+                 }},
+        LoadCase{"SessionValuesInRange",
+                 file(kV110, R"("Session": {"Snapshot": {"target_path": "\/s", "frame_count": "64", "format": "1",
+                                                         "ply_binary": "1"},
+                                            "Record": {"length": "3600"},
+                                            "DepthColor": {"min": "500", "max": "508"},
+                                            "View": {"image": "2", "point_size": "3"}})"),
+                 0,
+                 [](ViewerConfig& c) {
+                     c.version_major = c.version_minor = 1;
+                     c.snapshot_target = "/s";
+                     c.snapshot_frames = 64;
+                     c.snapshot_format = 1;
+                     c.snapshot_ply_binary = true;
+                     c.record_length = 3600;
+                     c.depth_min = 500;
+                     c.depth_max = 508;
+                     c.view_kind = 2;
+                     c.point_size = 3;
+                 }},
+        LoadCase{"SessionValuesOutOfRange",
+                 file(kV110, R"("Session": {"Snapshot": {"frame_count": "17", "format": "2", "ply_binary": "maybe"},
+                                            "Record": {"length": "0"},
+                                            "DepthColor": {"min": "500", "max": "507"},
+                                            "View": {"image": "4", "point_size": "6"}})"),
+                 0, [](ViewerConfig& c) { c.version_major = c.version_minor = 1; }},
+        LoadCase{"SessionDepthRangeOnlyAsAPair",
+                 file(kV110, R"("Session": {"Record": {"length": "4294967296"},
+                                            "DepthColor": {"min": "100", "max": "65535"},
+                                            "View": {"image": "-2", "point_size": "0"}})"),
+                 0, [](ViewerConfig& c) { c.version_major = c.version_minor = 1; }},
         LoadCase{"PathsAsTheyAre",
                  file(kV110, R"("Camera": {"Record": {"target_path": "\/data\/rec\\2024 \u00e9t\u00e9"}},
                      "PlayBack": {"target_path": "C:\\data\\rec"})"),
@@ -287,6 +329,15 @@ ViewerConfig everyFieldChanged() {
     c.rotation = {-180.0f, 45.3f, 0.1f};
     c.gain = 0.1f;
     c.gamma = 4.9f;
+    c.snapshot_target = "/data/snap \xC3\xA9";
+    c.snapshot_frames = 128;
+    c.snapshot_format = 1;
+    c.snapshot_ply_binary = true;
+    c.record_length = 4294967295u;
+    c.depth_min = 65526;
+    c.depth_max = 65534;
+    c.view_kind = 3;
+    c.point_size = 5;
     return c;
 }
 
@@ -320,7 +371,12 @@ TEST(ViewerConfigSave, WritesTheMembersInTheirOrderAsStrings) {
                            "\"enable\": \"false\"", "\"ksize\": \"3\"", "\"Bilateral\"", "\"sigma_depth\": \"500\"",
                            "\"sigma_ir\": \"100\"", "\"sigma_space\": \"1\"", "\"FlyingPixel\"",
                            "\"enable\": \"true\"", "\"log_eval\": \"true\"", "\"threshold\": \"130\"",
-                           "\"fast_proc\": \"true\"", "\"ViewSettings\"", "\"Gain\": \"20\"", "\"Gamma\": \"2\""};
+                           "\"fast_proc\": \"true\"", "\"ViewSettings\"", "\"Gain\": \"20\"", "\"Gamma\": \"2\"",
+                           // The viewer's own section after all of them.
+                           "\"Session\"", "\"Snapshot\"", "\"target_path\": \"\"", "\"frame_count\": \"1\"",
+                           "\"format\": \"0\"", "\"ply_binary\": \"false\"", "\"Record\"", "\"length\": \"1\"",
+                           "\"DepthColor\"", "\"min\": \"0\"", "\"max\": \"0\"", "\"View\"", "\"image\": \"-1\"",
+                           "\"point_size\": \"1\""};
     std::size_t at = 0;
     for (const char* key : order) {
         const std::size_t found = text.find(key, at);

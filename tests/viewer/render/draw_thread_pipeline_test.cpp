@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <thread>
 
@@ -44,6 +46,7 @@ struct PlaybackDraw : ::testing::Test {
     std::shared_ptr<GrayTable> greys = std::make_shared<GrayTable>();
     RendererArray renderers = createRenderers(colors, greys);
     std::unique_ptr<PlFw> fw;
+    std::shared_ptr<DrawThread> drawStage = std::make_shared<DrawThread>(renderers);
     unsigned short drawId = 0;
 
     void SetUp() override {
@@ -63,7 +66,7 @@ struct PlaybackDraw : ::testing::Test {
         std::vector<ConnDevice> devices;
         ASSERT_EQ(fw->getCamDeviceList(devices), Success);
         ASSERT_FALSE(devices.empty());
-        std::shared_ptr<EvtThread> stage = std::make_shared<DrawThread>(renderers);
+        std::shared_ptr<EvtThread> stage = drawStage;
         ASSERT_EQ(fw->addPlProc(stage, 0, drawId), Success);
         ASSERT_EQ(fw->wakeupPl(devices[0].id, false, [](unsigned short, Result) {}), Success);
     }
@@ -73,16 +76,152 @@ struct PlaybackDraw : ::testing::Test {
         }
     }
 
-    // One event, without waiting; frames go straight back to the pool.
-    Result poll(unsigned short& id) {
+    // One event, without waiting; frames go straight back to the pool,
+    // after `seen` (when given) looked at them.
+    Result poll(unsigned short& id, const std::function<void(const FrameData&)>& seen = {}) {
         FrameData* frame = nullptr;
         const Result r = fw->getEvent(id, &frame, false);
         if (r == Success && id == 0 && frame != nullptr) {
+            if (seen) {
+                seen(*frame);
+            }
             fw->releaseBuf(&frame);
         }
         return r;
     }
+
+    // Polls until a frame numbered `number` arrives; its depth plane and
+    // play time go to the out-values. False when none comes in time.
+    bool frameNumbered(std::uint32_t number, std::vector<std::uint16_t>& depth, PlayBack::PlayTime& at) {
+        bool found = false;
+        const auto end = Clock::now() + kDeadline;
+        while (!found && Clock::now() < end) {
+            unsigned short id = 0;
+            const Result r = poll(id, [&](const FrameData& f) {
+                if (f.img[Depth].info.number == number) {
+                    depth = f.img[Depth].data;
+                    at = f.play_time;
+                    found = true;
+                }
+            });
+            if (r == NotAvailable) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return found;
+    }
+
+    // Polls until the event `want` comes from stage `from`.
+    bool awaitEvent(unsigned short from, Result want) {
+        const auto end = Clock::now() + kDeadline;
+        while (Clock::now() < end) {
+            unsigned short id = 0;
+            const Result r = poll(id);
+            if (r == want && id == from) {
+                return true;
+            }
+            if (r == NotAvailable) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return false;
+    }
+
+    // Pauses and lets the frames already on their way arrive.
+    void pauseAndSettle() {
+        ASSERT_EQ(fw->setCamProperty(CMD_PLAY_PAUSE, nullptr), Success);
+        const auto quiet = Clock::now() + std::chrono::milliseconds(200);
+        while (Clock::now() < quiet) {
+            unsigned short id = 0;
+            if (poll(id) == NotAvailable) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+
+    std::vector<std::uint16_t> depthSamples() {
+        std::lock_guard lock(renderers[kDrawDepth]->mutex());
+        return renderers[kDrawDepth]->samples();
+    }
+    bool depthPictureBlack() {
+        const auto& depth = renderers[kDrawDepth];
+        std::lock_guard lock(depth->mutex());
+        const auto& rgba = depth->rgba();
+        return std::all_of(rgba.begin(), rgba.end(), [](std::uint32_t c) { return c == 0xFF000000; });
+    }
 };
+
+// Frame by frame while paused: each seek makes the device deliver exactly
+// the frame asked for, and it reaches the drawing stage's picture.
+TEST_F(PlaybackDraw, PausedSeekShowsTheFrameAskedFor) {
+    ASSERT_EQ(fw->startCapture(), Success);
+    std::vector<std::uint16_t> depth;
+    PlayBack::PlayTime at;
+    ASSERT_TRUE(frameNumbered(0, depth, at));
+    pauseAndSettle();
+    for (const std::uint32_t index : {20u, 21u, 20u, 39u, 0u}) {
+        SCOPED_TRACE(index);
+        PlayBack::PlayTime to{0, index};
+        ASSERT_EQ(fw->setCamProperty(CMD_PLAY_TIME, &to), Success);
+        ASSERT_TRUE(frameNumbered(index, depth, at));
+        EXPECT_EQ(at, (PlayBack::PlayTime{40, index + 1})) << "the frame shown is current - 1";
+        EXPECT_EQ(depthSamples(), depth) << "the picture is that frame";
+    }
+    ASSERT_EQ(fw->stopCapture(), Success);
+}
+
+// The end of a recording with the pictures kept: the last frame stays
+// through the stop, and a start from the beginning shows no black picture
+// before its first frame.
+TEST_F(PlaybackDraw, KeptPicturesOutlastTheEndOfARecording) {
+    ASSERT_EQ(fw->startCapture(), Success);
+    ASSERT_TRUE(awaitEvent(0, EndOfData));
+    drawStage->keepPictures();
+    ASSERT_EQ(fw->stopCapture(), Success);
+    EXPECT_FALSE(depthPictureBlack()) << "the last frame stays";
+    const auto last = depthSamples();
+
+    ASSERT_EQ(fw->startCapture(), Success);
+    std::vector<std::uint16_t> depth;
+    PlayBack::PlayTime at;
+    bool sawBlack = false;
+    bool first = false;
+    const auto until = Clock::now() + kDeadline;
+    while (!first && Clock::now() < until) {
+        sawBlack = sawBlack || depthPictureBlack();
+        unsigned short id = 0;
+        poll(id, [&](const FrameData& f) { first = first || f.img[Depth].info.number == 0; });
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(sawBlack);
+    EXPECT_NE(depthSamples(), last) << "the new frames replace it";
+    ASSERT_EQ(fw->stopCapture(), Success);
+    EXPECT_TRUE(depthPictureBlack()) << "kept once only";
+}
+
+// "Take Snapshot" while paused with one frame: the drawing stage begins
+// collecting, a seek to the frame shown delivers it once more, and the
+// snapshot completes with exactly that frame.
+TEST_F(PlaybackDraw, PausedSnapshotOfOneFrameIsTheFrameShown) {
+    ASSERT_EQ(fw->startCapture(), Success);
+    std::vector<std::uint16_t> depth;
+    PlayBack::PlayTime at;
+    ASSERT_TRUE(frameNumbered(3, depth, at));
+    pauseAndSettle();
+    PlayBack::PlayTime to{0, 12};
+    ASSERT_EQ(fw->setCamProperty(CMD_PLAY_TIME, &to), Success);
+    ASSERT_TRUE(frameNumbered(12, depth, at));
+
+    std::uint8_t frames = 1;
+    ASSERT_EQ(fw->notifyEvent(drawId, 0, &frames), Success);
+    PlayBack::PlayTime shown{0, at.current - 1};
+    ASSERT_EQ(fw->setCamProperty(CMD_PLAY_TIME, &shown), Success);
+    ASSERT_TRUE(awaitEvent(drawId, EndOfData));
+    EXPECT_EQ(depthSamples(), depth) << "the mean of one frame is the frame";
+    EXPECT_EQ(fw->notifyEvent(drawId, 1, nullptr), Success);
+    ASSERT_EQ(fw->stopCapture(), Success);
+}
 
 TEST_F(PlaybackDraw, PicturesAppearWhileTheMainThreadReads) {
     ASSERT_EQ(fw->startCapture(), Success);

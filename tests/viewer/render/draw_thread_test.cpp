@@ -96,6 +96,55 @@ TEST_F(DrawThreadTest, FramesBecomePicturesAndPoints) {
     EXPECT_TRUE(points.empty());
 }
 
+TEST_F(DrawThreadTest, KeptPicturesOutlastOneStopAndAnUnchangedStart) {
+    ASSERT_EQ(stage.recvChgFmt(formats), Success);
+    ASSERT_EQ(stage.recvImage(frame), Success);
+    const auto depthPicture = renderers[kDrawDepth]->rgba();
+    std::vector<Point3d> points;
+
+    stage.keepPictures();
+    stage.recvReset();
+    EXPECT_EQ(renderers[kDrawDepth]->rgba(), depthPicture) << "the stop keeps the last frame";
+    pcd().copyColoredPoints(points);
+    EXPECT_EQ(points.size(), 1u);
+    // The start after it: the depth format stays, the IR format changes.
+    ImageFormats next = formats;
+    next[Ir] = planeFormat(4, 1);
+    ASSERT_EQ(stage.recvChgFmt(next), Success);
+    EXPECT_EQ(renderers[kDrawDepth]->rgba(), depthPicture) << "same format: kept until the next frame";
+    EXPECT_EQ(renderers[kDrawIr]->rgba(), std::vector<std::uint32_t>(4, 0xFF000000)) << "new format: cleared";
+    pcd().copyColoredPoints(points);
+    EXPECT_EQ(points.size(), 1u);
+
+    // Kept once only: the next start and stop clear as always.
+    const std::vector<std::uint32_t> black(2, 0xFF000000);
+    ASSERT_EQ(stage.recvChgFmt(next), Success);
+    EXPECT_EQ(renderers[kDrawDepth]->rgba(), black);
+    ASSERT_EQ(stage.recvImage(frame), Success);
+    ASSERT_NE(renderers[kDrawDepth]->rgba(), black);
+    stage.recvReset();
+    EXPECT_EQ(renderers[kDrawDepth]->rgba(), black);
+
+    // A reset in snapshot mode uses the keeping up as well.
+    std::uint8_t one = 1;
+    stage.keepPictures();
+    ASSERT_EQ(stage.recvUserEvent(0, &one), Success);
+    stage.recvReset();
+    ASSERT_EQ(stage.recvUserEvent(1, nullptr), Success);
+    ASSERT_EQ(stage.recvImage(frame), Success);
+    stage.recvReset();
+    EXPECT_EQ(renderers[kDrawDepth]->rgba(), black);
+
+    // A scale asked for since is a new size: the picture is sized again.
+    ASSERT_EQ(stage.recvImage(frame), Success);
+    stage.keepPictures();
+    stage.recvReset();
+    renderers[kDrawDepth]->setScale(2);
+    ASSERT_EQ(stage.recvChgFmt(formats), Success);
+    EXPECT_EQ(renderers[kDrawDepth]->rgba(), std::vector<std::uint32_t>(8, 0xFF000000));
+    EXPECT_EQ(renderers[kDrawRaw1]->samples(), (std::vector<std::uint16_t>{1000, 2000}));
+}
+
 TEST_F(DrawThreadTest, UserEvents) {
     EXPECT_EQ(stage.recvUserEvent(0, nullptr), NullPointer);
     EXPECT_FALSE(stage.inSnapshot());

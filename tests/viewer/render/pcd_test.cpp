@@ -5,10 +5,15 @@
 #include "render/pcd_view.h"
 #include "render_fixtures.h"
 
+#include "draw_list_probe.h"
+#include "imgui_headless.h"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace qor {
 namespace {
@@ -447,6 +452,82 @@ TEST_F(PcdTest, OnlyAnUnobstructedHoverSteersTheView) {
             ImGui::DestroyContext(context);
         }
     }
+}
+
+// The overlays of the view on a draw list: dots of the chosen point size
+// (the radius the GPU path gets too), the axes at the origin in their
+// colours with the auxiliary lines, the grid's spacing over the grid.
+TEST_F(PcdTest, PointSizeAxesAndGridSpacingOnTheDrawList) {
+    pcd.setImageFormat(planeFormat(1, 1));
+    pcd.setInterleave({false, 0.0f, 2});
+    PcdData cloud;
+    cloud.data = {Point3d{0, 1500, 0, 2500}};
+    pcd.drawPoints(cloud);
+    const std::uint32_t dotColor = colors->lookup(2500) | 0xFF000000u;
+
+    PcdViewState state;
+    state.pointRadius = 2.0f;  // Double size
+    for (const auto& [size, radius] : {std::pair{1, 2.0f}, std::pair{3, 6.0f}, std::pair{0, 2.0f}, std::pair{9, 10.0f}}) {
+        state.pointSize = size;
+        EXPECT_FLOAT_EQ(pcdDotRadius(state), radius) << size;
+    }
+    EXPECT_EQ(gridSpacingText(1000), "Grid 1000 mm");
+
+    viewer::test::ImGuiHeadless gui;
+    const auto paint = [&](const std::function<void(ImDrawList*)>& probe) {
+        gui.frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(100.0f, 50.0f));
+            ImGui::SetNextWindowSize(ImVec2(600.0f, 400.0f));
+            ImGui::Begin("Point Cloud");
+            ImDrawList* list = ImGui::GetWindowDrawList();
+            preparePcdView(pcd, state, PcdMouse{}, true);
+            drawPcdView(list, state);
+            drawPcdLabels(list, state, cam, 100.0f, 50.0f);
+            probe(list);
+            ImGui::End();
+        });
+    };
+    ASSERT_EQ(state.projected.size(), 0u);
+    state.pointRadius = 1.0f;
+    state.pointSize = 4;
+    paint([&](ImDrawList* list) {
+        ASSERT_EQ(state.projected.size(), 1u);
+        const ProjectedPoint& p = state.projected[0];
+        EXPECT_EQ(viewer::test::colourAt(*list, p.x + 3.5f, p.y), dotColor) << "a dot of radius 4";
+        EXPECT_NE(viewer::test::colourAt(*list, p.x + 5.0f, p.y), dotColor);
+    });
+    state.pointSize = 1;
+    paint([&](ImDrawList* list) {
+        const ProjectedPoint& p = state.projected[0];
+        EXPECT_NE(viewer::test::colourAt(*list, p.x + 3.5f, p.y), dotColor) << "radius 1";
+    });
+
+    // Axes: half a grid interval (500 mm) from the origin, in the view's projection.
+    ASSERT_EQ(state.axes.size(), 3u);
+    const ScreenPoint o = cam.project(0, 0, 0);
+    const ScreenPoint x = cam.project(500, 0, 0);
+    const ScreenPoint z = cam.project(0, 0, 500);
+    EXPECT_NEAR(state.axes[0].x0, o.x, kTol);
+    EXPECT_NEAR(state.axes[0].x1, x.x, kTol);
+    EXPECT_NEAR(state.axes[2].y1, z.y, kTol);
+    paint([&](ImDrawList* list) {
+        // The x axis runs across the top view, the z axis up it (away from
+        // the camera); the y axis points at the eye.
+        EXPECT_EQ(viewer::test::colourAt(*list, 0.5f * (o.x + x.x), o.y), kPcdAxisColors[0]);
+        EXPECT_EQ(viewer::test::colourAt(*list, o.x, 0.5f * (o.y + z.y)), kPcdAxisColors[2]);
+        EXPECT_NE(viewer::test::colourAt(*list, 104.0f + 1.0f, 54.0f + 3.0f), IM_COL32(0, 0, 0, 160)) << "rays: no spacing";
+    });
+    state.lineStyle = kLinesGrid;
+    paint([&](ImDrawList* list) {
+        EXPECT_EQ(viewer::test::colourAt(*list, 104.0f - 1.0f, 54.0f + 3.0f), IM_COL32(0, 0, 0, 160))
+            << "the spacing's backing at the top left";
+    });
+    state.linesEnabled = false;
+    paint([&](ImDrawList* list) {
+        EXPECT_TRUE(state.axes.empty());
+        EXPECT_NE(viewer::test::colourAt(*list, 0.5f * (o.x + x.x), o.y), kPcdAxisColors[0]);
+        EXPECT_NE(viewer::test::colourAt(*list, 104.0f - 1.0f, 54.0f + 3.0f), IM_COL32(0, 0, 0, 160));
+    });
 }
 
 }  // namespace
