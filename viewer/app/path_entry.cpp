@@ -47,22 +47,6 @@ std::string percentDecoded(std::string_view s) {
     return out;
 }
 
-// Why `dir` cannot be used as a plain directory, empty when it can.
-std::string directoryProblem(const fs::path& dir) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(dir, ec);
-    if (st.type() == fs::file_type::not_found) {
-        return "does not exist";
-    }
-    if (ec) {
-        return "cannot be looked at: " + ec.message();
-    }
-    if (st.type() != fs::file_type::directory) {
-        return "not a directory";
-    }
-    return {};
-}
-
 // Whether byte i of `s` starts a UTF-8 character (is no continuation byte).
 bool startsCharacter(const std::string& s, std::size_t i) {
     return i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;

@@ -6,18 +6,26 @@ namespace qor::viewer {
 
 namespace fs = std::filesystem;
 
-std::string recordingDirProblem(const fs::path& dir) {
+std::string directoryProblem(const fs::path& dir) {
     std::error_code ec;
-    const fs::file_status dirStatus = fs::status(dir, ec);
-    if (dirStatus.type() == fs::file_type::not_found) {
+    const fs::file_status st = fs::status(dir, ec);
+    if (st.type() == fs::file_type::not_found) {
         return "does not exist";
     }
     if (ec) {
         return "cannot be looked at: " + ec.message();
     }
-    if (dirStatus.type() != fs::file_type::directory) {
+    if (st.type() != fs::file_type::directory) {
         return "not a directory";
     }
+    return {};
+}
+
+std::string recordingDirProblem(const fs::path& dir) {
+    if (std::string problem = directoryProblem(dir); !problem.empty()) {
+        return problem;
+    }
+    std::error_code ec;
     const fs::file_status info = fs::status(dir / "RecInfo.json", ec);
     if (info.type() == fs::file_type::not_found) {
         return "no RecInfo.json";
