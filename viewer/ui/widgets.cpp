@@ -200,23 +200,31 @@ void wrappedText(const char* name, const char* shown) {
     noteItem(name, shown);
 }
 
-void lockedTip(const char* reason) {
-    if (reason == nullptr || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-        return;
-    }
-    ImGui::BeginTooltip();
-    text("Locked", reason);
-    ImGui::EndTooltip();
-}
+namespace {
 
-void itemTip(const char* shown) {
+// A tooltip named `name` showing `shown` while the last item is hovered,
+// locked or not. As opaque as any popup even over a locked item: a
+// disabled block fades everything drawn inside it, the tooltip too.
+void hoverTip(const char* name, const char* shown) {
     if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
         return;
     }
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 1.0f);
     ImGui::BeginTooltip();
-    text("Tooltip", shown);
+    text(name, shown);
     ImGui::EndTooltip();
+    ImGui::PopStyleVar();
 }
+
+}  // namespace
+
+void lockedTip(const char* reason) {
+    if (reason != nullptr) {
+        hoverTip("Locked", reason);
+    }
+}
+
+void itemTip(const char* shown) { hoverTip("Tooltip", shown); }
 
 float fieldAfterLabel(const char* label, float specified) {
     const float needed =

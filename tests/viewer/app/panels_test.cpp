@@ -105,6 +105,12 @@ TEST_F(PanelsTest, LockedControlSaysWhyWhenHovered) {
     const ui::NamedItem* tip = find("Device Control/Control/Locked");
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->value, lock::kNotPlaying);
+    // As opaque as any popup, although the control under it is drawn faded.
+    const ImGuiWindow* tipWindow = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(tipWindow, nullptr);
+    ASSERT_FALSE(tipWindow->DrawList->VtxBuffer.empty());
+    EXPECT_EQ(tipWindow->DrawList->VtxBuffer[0].col >> IM_COL32_A_SHIFT,
+              ImGui::GetColorU32(ImGuiCol_PopupBg) >> IM_COL32_A_SHIFT);
 
     // An enabled control has no such tooltip.
     const ui::NamedItem* start = find("Device Control/Control/Start Capture");
