@@ -84,10 +84,16 @@ TEST(FrameLease, HandsItsFrameBackExactlyOnceHoweverItEnds) {
     ASSERT_EQ(rig.pl->next(none, proc, kPatience), EndOfData);
     EXPECT_EQ(proc, 0);
     EXPECT_FALSE(none);
-    // Besides the four leases, the camera stage may hold a frame for its
-    // next capture; every step below is measured against this count.
+    // Besides the four leases, the camera stage soon holds a frame again: it
+    // hands back the one that met the end of the data, takes another and
+    // waits with it for a camera that sends nothing more (for a second).
+    // Every step below is measured against the count once it does.
+    const auto settled = Clock::now() + kPatience;
+    while (rig.controller->framesLent() != 5 && Clock::now() < settled) {
+        std::this_thread::sleep_for(1ms);
+    }
     const std::size_t lent = rig.controller->framesLent();
-    ASSERT_GE(lent, 4u);
+    ASSERT_EQ(lent, 5u);
 
     FrameLease moved = std::move(a);  // moving hands nothing back
     EXPECT_FALSE(a);
