@@ -5,12 +5,14 @@
 #include "common/log.h"
 #include "render/draw_pcd.h"
 #include "render/pcd_gpu.h"
+#include "render/pcd_splat.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GLFW/glfw3.h>
 #include <pthread.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,7 +64,42 @@ void sizeTexture(unsigned int& texture, int& width, int& height, int newWidth, i
     height = newHeight;
 }
 
+// The dots of the CPU into the slot's texture, which has their size.
+void uploadPicture(unsigned int texture, int width, int height, const std::vector<std::uint32_t>& rgba) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 }  // namespace
+
+PcdDots choosePcdDots(PcdDots wanted, const char* renderer) {
+    if (wanted != PcdDots::Auto) {
+        return wanted;
+    }
+    // Mesa's software rasterisers name themselves in GL_RENDERER.
+    if (renderer != nullptr && (std::strstr(renderer, "llvmpipe") != nullptr ||
+                                std::strstr(renderer, "softpipe") != nullptr)) {
+        return PcdDots::Cpu;
+    }
+    return PcdDots::Gpu;
+}
+
+PcdDots pcdDotsFromEnvironment() {
+    const char* value = std::getenv("HALDEN_PCD_DOTS");
+    if (value == nullptr) {
+        return PcdDots::Auto;
+    }
+    if (std::strcmp(value, "gpu") == 0) {
+        return PcdDots::Gpu;
+    }
+    if (std::strcmp(value, "cpu") == 0) {
+        return PcdDots::Cpu;
+    }
+    return PcdDots::Auto;
+}
 
 PcdRenderThread::~PcdRenderThread() {
     {
@@ -173,9 +210,14 @@ void PcdRenderThread::run(GLFWwindow* own, DrawPcd* pcd) {
 }
 
 void PcdRenderThread::drawLoop(DrawPcd& pcd) {
+    // Set by the program, or else by the environment, or else by the GL.
+    const PcdDots wantedNow = dotsWanted != PcdDots::Auto ? dotsWanted : pcdDotsFromEnvironment();
+    const PcdDots dots = choosePcdDots(wantedNow, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    dotsUsed.store(dots);
     PcdGpu gpu;
+    PcdSplat splat;
     std::string why;
-    if (!gpu.create(why)) {
+    if (dots == PcdDots::Gpu && !gpu.create(why)) {
         fail(why.c_str());
         gpu.release();
         return;
@@ -197,11 +239,18 @@ void PcdRenderThread::drawLoop(DrawPcd& pcd) {
         }
         const bool fresh = pcd.takeColoredPoints(points);
         if (fresh) {
-            gpu.upload(points);
+            if (dots == PcdDots::Gpu) {
+                gpu.upload(points);
+            }
             uploadCount.fetch_add(1);
         }
         if ((!fresh && anyDrawn && frame == drawn) || frame.width <= 0 || frame.height <= 0) {
             continue;
+        }
+        if (dots == PcdDots::Cpu) {
+            // Rasterised before a slot is taken: the main window may still
+            // be reading the free one.
+            splat.draw(points, frame.mvp, frame.width, frame.height, frame.radius);
         }
         const int slot = acquireSlot();
         if (slot == kNone) {
@@ -209,7 +258,9 @@ void PcdRenderThread::drawLoop(DrawPcd& pcd) {
         }
         Slot& s = slots[slot];
         sizeTexture(s.texture, s.width, s.height, frame.width, frame.height);
-        if (!gpu.draw(s.texture, frame.width, frame.height, frame.mvp, frame.radius, why)) {
+        if (dots == PcdDots::Cpu) {
+            uploadPicture(s.texture, frame.width, frame.height, splat.picture());
+        } else if (!gpu.draw(s.texture, frame.width, frame.height, frame.mvp, frame.radius, why)) {
             fail(why.c_str());
             break;
         }

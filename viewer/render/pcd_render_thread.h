@@ -13,10 +13,14 @@
 // a change that comes while it draws is drawn next, so it always ends on
 // the newest. A finished picture wakes the main loop (an empty GLFW event).
 //
-// Needs what PcdGpu needs plus a shared GL context and sync objects
-// (OpenGL 3.2 or ARB_sync). When anything is missing, show() answers false
-// for good and the reason is logged once: the view then draws on its draw
-// list.
+// The dots are drawn by the GL (pcd_gpu.h) or, under a software GL, by the
+// CPU into the picture's texture (pcd_splat.h): same dots, a fraction of
+// the time there (see PcdDots).
+//
+// Needs a shared GL context and sync objects (OpenGL 3.2 or ARB_sync), and
+// for the GL's dots what PcdGpu needs. When anything is missing, show()
+// answers false for good and the reason is logged once: the view then
+// draws on its draw list.
 //
 // Main thread: show(), release(). The render thread touches the DrawPcd only
 // through its mutex (takeColoredPoints).
@@ -36,6 +40,20 @@ typedef struct __GLsync* GLsync;
 namespace qor {
 
 class DrawPcd;
+
+// Who rasterises the dots.
+enum class PcdDots {
+    Auto,  // the CPU under a software GL, else the GL
+    Gpu,
+    Cpu,
+};
+
+// The choice for a GL whose GL_RENDERER string is `renderer` (may be null),
+// with `wanted` from HALDEN_PCD_DOTS ("gpu" or "cpu"; anything else, or
+// null, leaves it to the renderer). Only Gpu or Cpu come out.
+PcdDots choosePcdDots(PcdDots wanted, const char* renderer);
+// HALDEN_PCD_DOTS as a choice (Auto when unset or not understood).
+PcdDots pcdDotsFromEnvironment();
 
 // What the main loop wants drawn.
 struct PcdFrame {
@@ -67,6 +85,12 @@ public:
     // which deletes its GL objects, and destroys its context. show() starts
     // it again.
     void release();
+
+    // Who draws the dots; set before the first show(). Auto: as
+    // HALDEN_PCD_DOTS says, or else as the GL suits.
+    void setDots(PcdDots wanted) { dotsWanted = wanted; }
+    // Who does once the render thread has started: Gpu or Cpu (Auto before).
+    PcdDots dots() const { return dotsUsed.load(); }
 
     // Whether show() gave up (the reason is logged).
     bool failedForGood() const { return failed.load(); }
@@ -101,6 +125,8 @@ private:
 
     GLFWwindow* context = nullptr;  // the render thread's (a hidden window)
     std::thread worker;
+    PcdDots dotsWanted = PcdDots::Auto;
+    std::atomic<PcdDots> dotsUsed{PcdDots::Auto};
     std::atomic<bool> failed{false};
     std::atomic<std::uint64_t> drawCount{0};
     std::atomic<std::uint64_t> uploadCount{0};

@@ -7,7 +7,9 @@
 //   circles on the window's draw list (the fallback, and the former way);
 // - Gpu: drawn by the GPU as dots with a depth test on the view's render
 //   thread (pcd_render_thread.h); the frame waits for its picture, so that
-//   each frame counts the whole drawing of one cloud.
+//   each frame counts the whole drawing of one cloud;
+// - Cpu: the same dots rasterised by the render thread itself into the
+//   picture (pcd_splat.h), the choice under a software GL.
 //
 // Each frame is rendered by Dear ImGui's OpenGL 3 back-end and finished
 // (glFinish). CPU time per frame: main_cpu_ms of the calling thread (under
@@ -34,7 +36,7 @@ constexpr float kWindowX = 956.0f;
 constexpr float kWindowW = 656.0f;
 constexpr float kWindowH = 516.0f;
 
-enum class Path { DrawList, Gpu };
+enum class Path { DrawList, Gpu, Cpu };
 enum class Change { NewCloud, Orbit };
 
 // Dear ImGui with its OpenGL 3 back-end on a hidden main window.
@@ -83,8 +85,10 @@ void BM_PcdView(benchmark::State& state, Path path, Change change) {
     auto& cam = scene.pcd.camera();
     cam.setViewGeometry(kWindowX, 0.0f, kWindowW, kWindowH);
     PcdViewState view;
+    view.gpu.setDots(path == Path::Cpu ? PcdDots::Cpu : PcdDots::Gpu);
+    const bool threaded = path != Path::DrawList;
     const auto content = [&] {
-        if (path == Path::Gpu) {
+        if (threaded) {
             showPcdView(scene.pcd, view, kWindowX, 0.0f, kWindowW, kWindowH, false);
         } else {
             preparePcdView(scene.pcd, view, PcdMouse{}, false);
@@ -94,7 +98,7 @@ void BM_PcdView(benchmark::State& state, Path path, Change change) {
     // A frame of the GPU path waits until the render thread has drawn what
     // it asked for (the picture wakes the event wait).
     const auto finish = [&](std::uint64_t pictures) {
-        while (path == Path::Gpu && view.gpu.draws() < pictures && !view.gpu.failedForGood()) {
+        while (threaded && view.gpu.draws() < pictures && !view.gpu.failedForGood()) {
             glfwWaitEventsTimeout(0.1);
         }
     };
@@ -115,7 +119,7 @@ void BM_PcdView(benchmark::State& state, Path path, Change change) {
         finish(pictures);
     }
     const bench::ThreadCpu after = bench::readThreadCpu();
-    if (path == Path::Gpu && view.gpu.draws() == 0) {
+    if (threaded && view.gpu.draws() == 0) {
         state.SkipWithError("the GL cannot draw the points");
     }
     const double n = static_cast<double>(state.iterations());
@@ -130,8 +134,10 @@ void BM_PcdView(benchmark::State& state, Path path, Change change) {
 }
 BENCHMARK_CAPTURE(BM_PcdView, DrawListNewCloud, Path::DrawList, Change::NewCloud)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PcdView, GpuNewCloud, Path::Gpu, Change::NewCloud)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PcdView, CpuNewCloud, Path::Cpu, Change::NewCloud)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PcdView, DrawListOrbit, Path::DrawList, Change::Orbit)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PcdView, GpuOrbit, Path::Gpu, Change::Orbit)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PcdView, CpuOrbit, Path::Cpu, Change::Orbit)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 
 }  // namespace

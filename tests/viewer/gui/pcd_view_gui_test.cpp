@@ -8,7 +8,8 @@
 // blobs to where the same moves of the camera predict; the "View Point"
 // buttons show the cloud from the front, the left, the right and the top;
 // where two points fall on the same screen position the nearer one's colour
-// shows, whichever of them comes first in the cloud.
+// shows, whichever of them comes first in the cloud, with the dots drawn by
+// the GL and by the CPU.
 #include "pcd_screen.h"
 #include "view_recordings.h"
 
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace qor::viewer::test {
 namespace {
@@ -221,13 +223,16 @@ TEST_F(PcdViewGui, ViewPointButtonsShowEachPreset) {
 // one (1050 mm) at twice the far one's (2050 mm) offset from the optical
 // centre (39.5, 29.5), both diagonal, so that their centre points land on
 // the same screen position. The near patch's rows come first in the cloud:
-// drawn in cloud order, the far patch would cover it.
-class PcdNearestGui : public PcdViewGui {
+// drawn in cloud order, the far patch would cover it. Run with the dots of
+// the GL and of the CPU (HALDEN_PCD_DOTS, which the viewer inherits).
+class PcdNearestGui : public PcdViewGui, public ::testing::WithParamInterface<const char*> {
 protected:
     std::vector<DepthPatch> patches() const override { return {{19, 9, 1050}, {29, 19, 2050}}; }
+    void TearDown() override { ::unsetenv("HALDEN_PCD_DOTS"); }
 };
 
-TEST_F(PcdNearestGui, TheNearerOfTwoPointsOnOnePositionShows) {
+TEST_P(PcdNearestGui, TheNearerOfTwoPointsOnOnePositionShows) {
+    ::setenv("HALDEN_PCD_DOTS", GetParam(), 1);
     start(ViewerConfig{});
     expectPointsAt(viewCamera(info, kViewTop), "Top");
     ASSERT_NO_FATAL_FAILURE(openViewPoint());
@@ -253,6 +258,9 @@ TEST_F(PcdNearestGui, TheNearerOfTwoPointsOnOnePositionShows) {
         << nearPoint.rgba << ", the far one " << farPoint.rgba;
     closeViewer();
 }
+
+INSTANTIATE_TEST_SUITE_P(Dots, PcdNearestGui, ::testing::Values("gpu", "cpu"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace qor::viewer::test
