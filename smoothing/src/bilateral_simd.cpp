@@ -123,6 +123,23 @@ __attribute__((target("avx512f"))) inline F32x16 lookup(const Lookup16& l, I32x1
     return reinterpret_cast<F32x16>(_mm512_mask_blend_ps(upper, lo, hi));
 }
 
+// mask ? a : b, lane by lane (mask lanes all ones or all zeros). Spelled
+// with bit operations: GCC 12 turns the ?: of 16-lane vectors into scalar
+// code.
+template <class I, class T>
+[[gnu::always_inline]] inline T select(I mask, T a, T b) {
+    return reinterpret_cast<T>((reinterpret_cast<I>(a) & mask) | (reinterpret_cast<I>(b) & ~mask));
+}
+
+// All ones in the lanes of valid samples (0 < v < 0xFFFF), zeros in the
+// others, for v in 0 .. 0xFFFF: v - 1 or 0xFFFE - v is negative exactly
+// for an invalid sample. Shifts, not comparisons, for the same reason as
+// above.
+template <class I>
+[[gnu::always_inline]] inline I validMask(I v) {
+    return ~(((v - 1) | (0xFFFE - v)) >> 31);
+}
+
 template <class I>
 [[gnu::always_inline]] inline I minI(I a, I b) {
     return a < b ? a : b;
@@ -213,9 +230,8 @@ template <int R, class F>
         const std::uint16_t* isrc = ir ? ir + static_cast<long>(y) * w : nullptr;
         for (int x = 0;; x = std::min(x + n, w - n)) {
             const Int v = __builtin_convertvector(load<Sample>(src + x), Int);
-            // Valid when 0 < v < 0xFFFF.
-            const Int valid = (v > 0) & (v < 0xFFFF);
-            store(drow + x, valid ? __builtin_convertvector(v, Float) : Float{} + kExcluded);
+            const Int valid = validMask(v);
+            store(drow + x, select(valid, __builtin_convertvector(v, Float), Float{} + kExcluded));
             if (ir) {
                 store(irow + x, __builtin_convertvector(load<Sample>(isrc + x), Int));
             }
@@ -330,8 +346,8 @@ template <int R, class F>
             const Int filtered = __builtin_convertvector(load<Float>(sumNum + x) / load<Float>(sumDen + x) + 0.5f, Int);
             const long at = static_cast<long>(y) * w + x;
             const Int orig = __builtin_convertvector(load<Sample>(depth.data + at), Int);
-            const Int valid = (orig > 0) & (orig < 0xFFFF);
-            store(out.dst + at, __builtin_convertvector(valid ? filtered : orig, Sample));
+            const Int valid = validMask(orig);
+            store(out.dst + at, __builtin_convertvector(select(valid, filtered, orig), Sample));
             if (x == w - n) break;
         }
     }
