@@ -20,6 +20,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -70,50 +71,65 @@ __attribute__((target("avx512f"))) inline F32x16 gather(const float* table, I32x
         _mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xFFFF, reinterpret_cast<__m512i>(idx), table, 4));
 }
 
-// Weight-table look-ups. Neighbouring depths mostly differ by little, so
-// with AVX-512 the first 64 entries of a table are held in four registers
-// and looked up with two permutes whenever all sixteen indices are below
-// 64 (about nine in ten look-ups on a typical scene); a hardware gather,
-// which is slow, serves the rest. Both give the table's own values.
+template <class I>
+[[gnu::always_inline]] inline I minI(I a, I b) {
+    return a < b ? a : b;
+}
+
+// Weight-table look-ups: scale * table[min(idx, last)] for indices >= 0,
+// the product rounded once, as the straightforward form does. Neighbouring
+// depths mostly differ by little, so with AVX-512 the first 64 products
+// are held in four registers and looked up with two permutes whenever all
+// sixteen indices are below 64 (about nine in ten depth look-ups on a
+// typical scene); a hardware gather, which is slow, serves the rest. The
+// scale is the spatial weight of one offset, so each offset has its own
+// four registers (the IR table's scale is 1: no product).
 struct Lookup8 {
     const float* table;
+    I32x8 last;  // index of the table's last entry, 0
 };
 
 struct Lookup16 {
     const float* table;
-    __m512 head[4];  // entries 0 .. 63 (0 beyond the end of a shorter table)
+    I32x16 last;
+    __m512 head[4];  // scale * entries 0 .. 63 (0 beyond the end of a shorter table)
 };
 
 template <class F>
 using LookupFor = std::conditional_t<sizeof(F) == 32, Lookup8, Lookup16>;
 
-inline Lookup8 makeLookup8(const std::vector<float>& table) { return Lookup8{table.data()}; }
-
-__attribute__((target("avx512f"))) inline Lookup16 makeLookup16(const std::vector<float>& table) {
-    Lookup16 l{table.data(), {}};
-    float head[64] = {};
-    std::copy_n(table.begin(), std::min<std::size_t>(64, table.size()), head);
-    for (int i = 0; i < 4; ++i) {
-        l.head[i] = _mm512_loadu_ps(head + 16 * i);
+// scale * table[i] for i in 0 .. 63, 0 past the table's end, into head.
+inline void scaledHead(const std::vector<float>& table, float scale, float* head) {
+    for (std::size_t i = 0; i < 64; ++i) {
+        head[i] = i < table.size() ? scale * table[i] : 0.0f;
     }
-    return l;
 }
 
+// `head`: the 64 products of scaledHead (AVX-512 only).
 template <class F>
-[[gnu::always_inline]] inline LookupFor<F> makeLookup(const std::vector<float>& table) {
+[[gnu::always_inline]] inline LookupFor<F> makeLookup(const std::vector<float>& table, const float* head) {
+    using I = typename Vec<F>::Int;
+    const I last = I{} + static_cast<std::int32_t>(table.size() - 1);
     if constexpr (sizeof(F) == 32) {
-        return makeLookup8(table);
+        return Lookup8{table.data(), last};
     } else {
-        return makeLookup16(table);
+        return Lookup16{table.data(), last, {load<__m512>(head), load<__m512>(head + 16), load<__m512>(head + 32),
+                                              load<__m512>(head + 48)}};
     }
 }
 
-__attribute__((target("avx2"))) inline F32x8 lookup(const Lookup8& l, I32x8 idx) { return gather(l.table, idx); }
+template <bool Scaled>
+__attribute__((target("avx2"))) inline F32x8 lookup(const Lookup8& l, I32x8 idx, F32x8 scale) {
+    const F32x8 v = gather(l.table, minI(idx, l.last));
+    return Scaled ? scale * v : v;
+}
 
-__attribute__((target("avx512f"))) inline F32x16 lookup(const Lookup16& l, I32x16 idx) {
+template <bool Scaled>
+__attribute__((target("avx512f"))) inline F32x16 lookup(const Lookup16& l, I32x16 idx, F32x16 scale) {
     const __m512i i = reinterpret_cast<__m512i>(idx);
     if (_mm512_cmpge_epi32_mask(i, _mm512_set1_epi32(64)) != 0) {
-        return gather(l.table, idx);
+        const F32x16 v = gather(l.table, minI(idx, l.last));
+        return Scaled ? scale * v : v;
     }
     // permutex2var picks from two registers by the low five index bits;
     // bit 5 chooses between the pairs.
@@ -141,11 +157,6 @@ template <class I>
 }
 
 template <class I>
-[[gnu::always_inline]] inline I minI(I a, I b) {
-    return a < b ? a : b;
-}
-
-template <class I>
 [[gnu::always_inline]] inline I absI(I a) {
     return a < 0 ? -a : a;
 }
@@ -157,19 +168,20 @@ template <class F, class I>
 }
 
 // The weights W_o between the samples at a[x] and b[x] (b = a + o) for x
-// in from .. last + n - 1, into dst[x]. |difference| is an exact integer in
+// in from .. last + n - 1, into dst[x]; `depthTable` is the offset's own,
+// scaled by its spatial weight `space`. |difference| is an exact integer in
 // float (its sign bit cleared); beyond a table: its last entry, 0. Whole
 // vectors, then one more ending at the last column (it may overlap the one
 // before: the same values are written again).
 template <bool Ir, class F, class L, class I = typename Vec<F>::Int>
 inline void weightRow(const float* a, const float* b, const std::int32_t* ai, const std::int32_t* bi, int from,
-                      int last, F space, const L& depthTable, const L& irTable, I lastD, I lastI, float* dst) {
+                      int last, F space, const L& depthTable, const L& irTable, float* dst) {
     constexpr int n = Vec<F>::kLanes;
     const auto at = [&](int x) __attribute__((always_inline)) {
         const F diff = load<F>(b + x) - load<F>(a + x);
-        F weight = space * lookup(depthTable, minI(__builtin_convertvector(absF<F, I>(diff), I), lastD));
+        F weight = lookup<true>(depthTable, __builtin_convertvector(absF<F, I>(diff), I), space);
         if constexpr (Ir) {
-            weight = weight * lookup(irTable, minI(absI(load<I>(bi + x) - load<I>(ai + x)), lastI));
+            weight = weight * lookup<false>(irTable, absI(load<I>(bi + x) - load<I>(ai + x)), space);
         }
         store(dst + x, weight);
     };
@@ -272,10 +284,15 @@ template <int R, class F>
     if (ir) {
         centreWeight = centreWeight * irW[0];
     }
-    const LookupFor<F> depthTable = makeLookup<F>(depthW);
-    const LookupFor<F> irTable = makeLookup<F>(irW);
-    const Int lastD = Int{} + static_cast<std::int32_t>(depthW.size() - 1);
-    const Int lastI = Int{} + static_cast<std::int32_t>(irW.size() - 1);
+    // The first 64 depth weights times each offset's spatial weight, and
+    // the first 64 IR weights.
+    std::array<float, (kTaps / 2 + 1) * 64> heads;
+    for (int o = 0; o < nHalf; ++o) {
+        scaledHead(depthW, lower[o].space, heads.data() + static_cast<std::size_t>(o) * 64);
+    }
+    float* const irHead = heads.data() + static_cast<std::size_t>(nHalf) * 64;
+    scaledHead(irW, 1.0f, irHead);
+    const LookupFor<F> irTable = makeLookup<F>(irW, irHead);
     const Float wCentre = Float{} + centreWeight;
     for (int pr = 0; pr < rows - r; ++pr) {  // padded rows y0 - r .. y1 - 1
         // Pair weights of this row with the rows below it.
@@ -289,10 +306,11 @@ template <int R, class F>
             const std::int32_t* bi = ir ? pi.data() + static_cast<std::size_t>(pr + off.dy) * pw + off.dx : nullptr;
             float* dst = weights(pr, o);
             const Float space = Float{} + off.space;
+            const LookupFor<F> depthTable = makeLookup<F>(depthW, heads.data() + static_cast<std::size_t>(o) * 64);
             if (ir) {
-                weightRow<true, F>(a, b, ai, bi, from, last, space, depthTable, irTable, lastD, lastI, dst);
+                weightRow<true, F>(a, b, ai, bi, from, last, space, depthTable, irTable, dst);
             } else {
-                weightRow<false, F>(a, b, ai, bi, from, last, space, depthTable, irTable, lastD, lastI, dst);
+                weightRow<false, F>(a, b, ai, bi, from, last, space, depthTable, irTable, dst);
             }
         }
         if (pr < r) {
