@@ -124,19 +124,30 @@ __attribute__((target("avx2"))) inline F32x8 lookup(const Lookup8& l, I32x8 idx,
     return Scaled ? scale * v : v;
 }
 
-template <bool Scaled>
-__attribute__((target("avx512f"))) inline F32x16 lookup(const Lookup16& l, I32x16 idx, F32x16 scale) {
-    const __m512i i = reinterpret_cast<__m512i>(idx);
-    if (_mm512_cmpge_epi32_mask(i, _mm512_set1_epi32(64)) != 0) {
-        const F32x16 v = gather(l.table, minI(idx, l.last));
-        return Scaled ? scale * v : v;
-    }
-    // permutex2var picks from two registers by the low five index bits;
-    // bit 5 chooses between the pairs.
+// The head's entries by the low six bits of each index: permutex2var picks
+// from two registers by the low five bits; bit 5 chooses between the pairs.
+__attribute__((target("avx512f"))) inline __m512 headLookup(const Lookup16& l, __m512i i) {
     const __m512 lo = _mm512_permutex2var_ps(l.head[0], i, l.head[1]);
     const __m512 hi = _mm512_permutex2var_ps(l.head[2], i, l.head[3]);
     const __mmask16 upper = _mm512_test_epi32_mask(i, _mm512_set1_epi32(32));
-    return reinterpret_cast<F32x16>(_mm512_mask_blend_ps(upper, lo, hi));
+    return _mm512_mask_blend_ps(upper, lo, hi);
+}
+
+template <bool Scaled>
+__attribute__((target("avx512f"))) inline F32x16 lookup(const Lookup16& l, I32x16 idx, F32x16 scale) {
+    const __m512i i = reinterpret_cast<__m512i>(idx);
+    const __mmask16 far = _mm512_cmpge_epi32_mask(i, _mm512_set1_epi32(64));
+    if (far != 0) {
+        if (_mm512_mask_cmplt_epi32_mask(far, i, reinterpret_cast<__m512i>(l.last)) != 0) {
+            const F32x16 v = gather(l.table, minI(idx, l.last));
+            return Scaled ? scale * v : v;
+        }
+        // Every index past the head is also at or past the table's last
+        // entry, 0: a pair with an excluded sample (off the plane, invalid)
+        // or too far apart. No gather needed.
+        return reinterpret_cast<F32x16>(_mm512_maskz_mov_ps(static_cast<__mmask16>(~far), headLookup(l, i)));
+    }
+    return reinterpret_cast<F32x16>(headLookup(l, i));
 }
 
 // mask ? a : b, lane by lane (mask lanes all ones or all zeros). Spelled
