@@ -119,7 +119,7 @@ template <class F>
 }
 
 template <bool Scaled>
-__attribute__((target("avx2"))) inline F32x8 lookup(const Lookup8& l, I32x8 idx, F32x8 scale) {
+__attribute__((target("avx2"))) inline F32x8 lookup(const Lookup8& l, I32x8 idx, F32x8 scale, F32x8 = F32x8{}) {
     const F32x8 v = gather(l.table, minI(idx, l.last));
     return Scaled ? scale * v : v;
 }
@@ -133,12 +133,17 @@ __attribute__((target("avx512f"))) inline __m512 headLookup(const Lookup16& l, _
     return _mm512_mask_blend_ps(upper, lo, hi);
 }
 
+// `unused`: lanes whose value will be multiplied by a weight of 0, so any
+// finite value serves (AVX-512 only; no gather for them).
 template <bool Scaled>
-__attribute__((target("avx512f"))) inline F32x16 lookup(const Lookup16& l, I32x16 idx, F32x16 scale) {
+__attribute__((target("avx512f"))) inline F32x16 lookup(const Lookup16& l, I32x16 idx, F32x16 scale,
+                                                        F32x16 unused = F32x16{} + 1.0f) {
     const __m512i i = reinterpret_cast<__m512i>(idx);
     const __mmask16 far = _mm512_cmpge_epi32_mask(i, _mm512_set1_epi32(64));
     if (far != 0) {
-        if (_mm512_mask_cmplt_epi32_mask(far, i, reinterpret_cast<__m512i>(l.last)) != 0) {
+        const __mmask16 needed =
+            _mm512_mask_cmpneq_ps_mask(far, reinterpret_cast<__m512>(unused), _mm512_setzero_ps());
+        if (_mm512_mask_cmplt_epi32_mask(needed, i, reinterpret_cast<__m512i>(l.last)) != 0) {
             const F32x16 v = gather(l.table, minI(idx, l.last));
             return Scaled ? scale * v : v;
         }
@@ -192,7 +197,9 @@ inline void weightRow(const float* a, const float* b, const std::int32_t* ai, co
         const F diff = load<F>(b + x) - load<F>(a + x);
         F weight = lookup<true>(depthTable, __builtin_convertvector(absF<F, I>(diff), I), space);
         if constexpr (Ir) {
-            weight = weight * lookup<false>(irTable, absI(load<I>(bi + x) - load<I>(ai + x)), space);
+            // Where the depth factor is 0 (an excluded sample, depths too
+            // far apart) the IR factor does not matter.
+            weight = weight * lookup<false>(irTable, absI(load<I>(bi + x) - load<I>(ai + x)), space, weight);
         }
         store(dst + x, weight);
     };
