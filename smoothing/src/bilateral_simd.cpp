@@ -20,6 +20,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -70,62 +71,105 @@ __attribute__((target("avx512f"))) inline F32x16 gather(const float* table, I32x
         _mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xFFFF, reinterpret_cast<__m512i>(idx), table, 4));
 }
 
-// Weight-table look-ups. Neighbouring depths mostly differ by little, so
-// with AVX-512 the first 64 entries of a table are held in four registers
-// and looked up with two permutes whenever all sixteen indices are below
-// 64 (about nine in ten look-ups on a typical scene); a hardware gather,
-// which is slow, serves the rest. Both give the table's own values.
+template <class I>
+[[gnu::always_inline]] inline I minI(I a, I b) {
+    return a < b ? a : b;
+}
+
+// Weight-table look-ups: scale * table[min(idx, last)] for indices >= 0,
+// the product rounded once, as the straightforward form does. Neighbouring
+// depths mostly differ by little, so with AVX-512 the first 64 products
+// are held in four registers and looked up with two permutes whenever all
+// sixteen indices are below 64 (about nine in ten depth look-ups on a
+// typical scene); a hardware gather, which is slow, serves the rest. The
+// scale is the spatial weight of one offset, so each offset has its own
+// four registers (the IR table's scale is 1: no product).
 struct Lookup8 {
     const float* table;
+    I32x8 last;  // index of the table's last entry, 0
 };
 
 struct Lookup16 {
     const float* table;
-    __m512 head[4];  // entries 0 .. 63 (0 beyond the end of a shorter table)
+    I32x16 last;
+    __m512 head[4];  // scale * entries 0 .. 63 (0 beyond the end of a shorter table)
 };
 
 template <class F>
 using LookupFor = std::conditional_t<sizeof(F) == 32, Lookup8, Lookup16>;
 
-inline Lookup8 makeLookup8(const std::vector<float>& table) { return Lookup8{table.data()}; }
-
-__attribute__((target("avx512f"))) inline Lookup16 makeLookup16(const std::vector<float>& table) {
-    Lookup16 l{table.data(), {}};
-    float head[64] = {};
-    std::copy_n(table.begin(), std::min<std::size_t>(64, table.size()), head);
-    for (int i = 0; i < 4; ++i) {
-        l.head[i] = _mm512_loadu_ps(head + 16 * i);
+// scale * table[i] for i in 0 .. 63, 0 past the table's end, into head.
+inline void scaledHead(const std::vector<float>& table, float scale, float* head) {
+    for (std::size_t i = 0; i < 64; ++i) {
+        head[i] = i < table.size() ? scale * table[i] : 0.0f;
     }
-    return l;
 }
 
+// `head`: the 64 products of scaledHead (AVX-512 only).
 template <class F>
-[[gnu::always_inline]] inline LookupFor<F> makeLookup(const std::vector<float>& table) {
+[[gnu::always_inline]] inline LookupFor<F> makeLookup(const std::vector<float>& table, const float* head) {
+    using I = typename Vec<F>::Int;
+    const I last = I{} + static_cast<std::int32_t>(table.size() - 1);
     if constexpr (sizeof(F) == 32) {
-        return makeLookup8(table);
+        return Lookup8{table.data(), last};
     } else {
-        return makeLookup16(table);
+        return Lookup16{table.data(), last, {load<__m512>(head), load<__m512>(head + 16), load<__m512>(head + 32),
+                                              load<__m512>(head + 48)}};
     }
 }
 
-__attribute__((target("avx2"))) inline F32x8 lookup(const Lookup8& l, I32x8 idx) { return gather(l.table, idx); }
+template <bool Scaled>
+__attribute__((target("avx2"))) inline F32x8 lookup(const Lookup8& l, I32x8 idx, F32x8 scale, F32x8 = F32x8{}) {
+    const F32x8 v = gather(l.table, minI(idx, l.last));
+    return Scaled ? scale * v : v;
+}
 
-__attribute__((target("avx512f"))) inline F32x16 lookup(const Lookup16& l, I32x16 idx) {
-    const __m512i i = reinterpret_cast<__m512i>(idx);
-    if (_mm512_cmpge_epi32_mask(i, _mm512_set1_epi32(64)) != 0) {
-        return gather(l.table, idx);
-    }
-    // permutex2var picks from two registers by the low five index bits;
-    // bit 5 chooses between the pairs.
+// The head's entries by the low six bits of each index: permutex2var picks
+// from two registers by the low five bits; bit 5 chooses between the pairs.
+__attribute__((target("avx512f"))) inline __m512 headLookup(const Lookup16& l, __m512i i) {
     const __m512 lo = _mm512_permutex2var_ps(l.head[0], i, l.head[1]);
     const __m512 hi = _mm512_permutex2var_ps(l.head[2], i, l.head[3]);
     const __mmask16 upper = _mm512_test_epi32_mask(i, _mm512_set1_epi32(32));
-    return reinterpret_cast<F32x16>(_mm512_mask_blend_ps(upper, lo, hi));
+    return _mm512_mask_blend_ps(upper, lo, hi);
 }
 
+// `unused`: lanes whose value will be multiplied by a weight of 0, so any
+// finite value serves (AVX-512 only; no gather for them).
+template <bool Scaled>
+__attribute__((target("avx512f"))) inline F32x16 lookup(const Lookup16& l, I32x16 idx, F32x16 scale,
+                                                        F32x16 unused = F32x16{} + 1.0f) {
+    const __m512i i = reinterpret_cast<__m512i>(idx);
+    const __mmask16 far = _mm512_cmpge_epi32_mask(i, _mm512_set1_epi32(64));
+    if (far != 0) {
+        const __mmask16 needed =
+            _mm512_mask_cmpneq_ps_mask(far, reinterpret_cast<__m512>(unused), _mm512_setzero_ps());
+        if (_mm512_mask_cmplt_epi32_mask(needed, i, reinterpret_cast<__m512i>(l.last)) != 0) {
+            const F32x16 v = gather(l.table, minI(idx, l.last));
+            return Scaled ? scale * v : v;
+        }
+        // Every index past the head is also at or past the table's last
+        // entry, 0: a pair with an excluded sample (off the plane, invalid)
+        // or too far apart. No gather needed.
+        return reinterpret_cast<F32x16>(_mm512_maskz_mov_ps(static_cast<__mmask16>(~far), headLookup(l, i)));
+    }
+    return reinterpret_cast<F32x16>(headLookup(l, i));
+}
+
+// mask ? a : b, lane by lane (mask lanes all ones or all zeros). Spelled
+// with bit operations: GCC 12 turns the ?: of 16-lane vectors into scalar
+// code.
+template <class I, class T>
+[[gnu::always_inline]] inline T select(I mask, T a, T b) {
+    return reinterpret_cast<T>((reinterpret_cast<I>(a) & mask) | (reinterpret_cast<I>(b) & ~mask));
+}
+
+// All ones in the lanes of valid samples (0 < v < 0xFFFF), zeros in the
+// others, for v in 0 .. 0xFFFF: v - 1 or 0xFFFE - v is negative exactly
+// for an invalid sample. Shifts, not comparisons, for the same reason as
+// above.
 template <class I>
-[[gnu::always_inline]] inline I minI(I a, I b) {
-    return a < b ? a : b;
+[[gnu::always_inline]] inline I validMask(I v) {
+    return ~(((v - 1) | (0xFFFE - v)) >> 31);
 }
 
 template <class I>
@@ -140,19 +184,22 @@ template <class F, class I>
 }
 
 // The weights W_o between the samples at a[x] and b[x] (b = a + o) for x
-// in from .. last + n - 1, into dst[x]. |difference| is an exact integer in
+// in from .. last + n - 1, into dst[x]; `depthTable` is the offset's own,
+// scaled by its spatial weight `space`. |difference| is an exact integer in
 // float (its sign bit cleared); beyond a table: its last entry, 0. Whole
 // vectors, then one more ending at the last column (it may overlap the one
 // before: the same values are written again).
 template <bool Ir, class F, class L, class I = typename Vec<F>::Int>
 inline void weightRow(const float* a, const float* b, const std::int32_t* ai, const std::int32_t* bi, int from,
-                      int last, F space, const L& depthTable, const L& irTable, I lastD, I lastI, float* dst) {
+                      int last, F space, const L& depthTable, const L& irTable, float* dst) {
     constexpr int n = Vec<F>::kLanes;
     const auto at = [&](int x) __attribute__((always_inline)) {
         const F diff = load<F>(b + x) - load<F>(a + x);
-        F weight = space * lookup(depthTable, minI(__builtin_convertvector(absF<F, I>(diff), I), lastD));
+        F weight = lookup<true>(depthTable, __builtin_convertvector(absF<F, I>(diff), I), space);
         if constexpr (Ir) {
-            weight = weight * lookup(irTable, minI(absI(load<I>(bi + x) - load<I>(ai + x)), lastI));
+            // Where the depth factor is 0 (an excluded sample, depths too
+            // far apart) the IR factor does not matter.
+            weight = weight * lookup<false>(irTable, absI(load<I>(bi + x) - load<I>(ai + x)), space, weight);
         }
         store(dst + x, weight);
     };
@@ -213,9 +260,8 @@ template <int R, class F>
         const std::uint16_t* isrc = ir ? ir + static_cast<long>(y) * w : nullptr;
         for (int x = 0;; x = std::min(x + n, w - n)) {
             const Int v = __builtin_convertvector(load<Sample>(src + x), Int);
-            // Valid when 0 < v < 0xFFFF.
-            const Int valid = (v > 0) & (v < 0xFFFF);
-            store(drow + x, valid ? __builtin_convertvector(v, Float) : Float{} + kExcluded);
+            const Int valid = validMask(v);
+            store(drow + x, select(valid, __builtin_convertvector(v, Float), Float{} + kExcluded));
             if (ir) {
                 store(irow + x, __builtin_convertvector(load<Sample>(isrc + x), Int));
             }
@@ -256,10 +302,15 @@ template <int R, class F>
     if (ir) {
         centreWeight = centreWeight * irW[0];
     }
-    const LookupFor<F> depthTable = makeLookup<F>(depthW);
-    const LookupFor<F> irTable = makeLookup<F>(irW);
-    const Int lastD = Int{} + static_cast<std::int32_t>(depthW.size() - 1);
-    const Int lastI = Int{} + static_cast<std::int32_t>(irW.size() - 1);
+    // The first 64 depth weights times each offset's spatial weight, and
+    // the first 64 IR weights.
+    std::array<float, (kTaps / 2 + 1) * 64> heads;
+    for (int o = 0; o < nHalf; ++o) {
+        scaledHead(depthW, lower[o].space, heads.data() + static_cast<std::size_t>(o) * 64);
+    }
+    float* const irHead = heads.data() + static_cast<std::size_t>(nHalf) * 64;
+    scaledHead(irW, 1.0f, irHead);
+    const LookupFor<F> irTable = makeLookup<F>(irW, irHead);
     const Float wCentre = Float{} + centreWeight;
     for (int pr = 0; pr < rows - r; ++pr) {  // padded rows y0 - r .. y1 - 1
         // Pair weights of this row with the rows below it.
@@ -273,10 +324,11 @@ template <int R, class F>
             const std::int32_t* bi = ir ? pi.data() + static_cast<std::size_t>(pr + off.dy) * pw + off.dx : nullptr;
             float* dst = weights(pr, o);
             const Float space = Float{} + off.space;
+            const LookupFor<F> depthTable = makeLookup<F>(depthW, heads.data() + static_cast<std::size_t>(o) * 64);
             if (ir) {
-                weightRow<true, F>(a, b, ai, bi, from, last, space, depthTable, irTable, lastD, lastI, dst);
+                weightRow<true, F>(a, b, ai, bi, from, last, space, depthTable, irTable, dst);
             } else {
-                weightRow<false, F>(a, b, ai, bi, from, last, space, depthTable, irTable, lastD, lastI, dst);
+                weightRow<false, F>(a, b, ai, bi, from, last, space, depthTable, irTable, dst);
             }
         }
         if (pr < r) {
@@ -330,8 +382,8 @@ template <int R, class F>
             const Int filtered = __builtin_convertvector(load<Float>(sumNum + x) / load<Float>(sumDen + x) + 0.5f, Int);
             const long at = static_cast<long>(y) * w + x;
             const Int orig = __builtin_convertvector(load<Sample>(depth.data + at), Int);
-            const Int valid = (orig > 0) & (orig < 0xFFFF);
-            store(out.dst + at, __builtin_convertvector(valid ? filtered : orig, Sample));
+            const Int valid = validMask(orig);
+            store(out.dst + at, __builtin_convertvector(select(valid, filtered, orig), Sample));
             if (x == w - n) break;
         }
     }
