@@ -81,6 +81,7 @@ BENCHMARK(BM_PipelineThroughput)
     ->ArgNames({"stages", "interval_us"})
     ->Args({4, 100})
     ->Args({4, 50})
+    ->Args({4, 45})
     ->Args({4, 40})
     ->Args({4, 0})
     ->Iterations(20000)
@@ -120,6 +121,45 @@ void BM_PipelineLatency(benchmark::State& state) {
     pl->shutdownPl();
 }
 BENCHMARK(BM_PipelineLatency)->Arg(0)->Arg(4)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The floor under the pipeline's latency: the same number of hand-offs
+// (camera, four relays, application) through bare message queues between
+// plain threads, at the same low rate, so that every receiver sleeps when
+// the next message comes. The pipeline's per-hop figure above less this
+// one's is what the stage framework adds to a thread wake-up.
+void BM_QueueChainLatency(benchmark::State& state) {
+    const int relays = static_cast<int>(state.range(0));
+    std::vector<MsgQue> queues(static_cast<std::size_t>(relays) + 1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < relays; ++i) {
+        threads.emplace_back([&queues, i] {
+            MsgData m;
+            while (queues[i].recv(m) == Success) {
+                queues[i + 1].send(m);
+            }
+        });
+    }
+    std::vector<double> latencies;
+    latencies.reserve(1 << 16);
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::microseconds(2000));
+        const double sent = nowUs();
+        queues[0].send(MsgData{makeEvent(Image), nullptr, Success});
+        MsgData m;
+        queues.back().recv(m);
+        latencies.push_back(nowUs() - sent);
+    }
+    for (int i = 0; i < relays; ++i) {
+        queues[i].cancel();
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_us"] = latencies[latencies.size() / 2];
+    state.counters["per_hop_us"] = latencies[latencies.size() / 2] / (relays + 1);
+}
+BENCHMARK(BM_QueueChainLatency)->Arg(4)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // One queue hop between two threads: send, wake the receiver, receive.
 void BM_QueueHop(benchmark::State& state) {
