@@ -181,46 +181,137 @@ __attribute__((target("avx2"))) void worldRowAvx2(const WorldPlacement& w, const
 // AVX-512: the eight points' doubles in one register each, half the
 // instructions of the AVX2 form for the rotation, which dominates the world
 // kernel. Same operations in the same order: bit-identical results.
-// Float to double and back, all eight lanes. (The masked forms: GCC 12
-// warns about the undefined source register of the plain ones.)
-__attribute__((target("avx512f"))) inline __m512d widen8(__m256 v) { return _mm512_maskz_cvtps_pd(0xFF, v); }
-__attribute__((target("avx512f"))) inline __m256 narrow8(__m512d v) { return _mm512_maskz_cvtpd_ps(0xFF, v); }
+//
+// The points of a group of eight are taken in the order 0 2 4 6 1 3 5 7
+// (depth and column factors are permuted on load), so that the in-lane
+// unpacks alone interleave attr, x, y, z into whole points: each 128-bit
+// lane then holds points 2k and 2k + 1 of the four 32-byte stores. Invalid
+// lanes are left out by masked stores, so the old points are never read.
+#define SORREL_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,bmi2")))
 
-__attribute__((target("avx512f"))) inline __m256 mulSub8(__m512d a, __m512d b, __m512d c, __m512d d) {
+// GCC 12's AVX-512 intrinsics start many results from an undefined
+// register, which its uninitialised-use analysis reports once they are
+// inlined here; the values are never read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Float to double and back, all eight lanes.
+SORREL_AVX512 inline __m512d widen8(__m256 v) { return _mm512_maskz_cvtps_pd(0xFF, v); }
+SORREL_AVX512 inline __m256 narrow8(__m512d v) { return _mm512_maskz_cvtpd_ps(0xFF, v); }
+
+SORREL_AVX512 inline __m256 mulSub8(__m512d a, __m512d b, __m512d c, __m512d d) {
     return narrow8(_mm512_sub_pd(_mm512_mul_pd(a, b), _mm512_mul_pd(c, d)));
 }
-__attribute__((target("avx512f"))) inline __m256 mulAdd8(__m512d a, __m512d b, __m512d c, __m512d d) {
+SORREL_AVX512 inline __m256 mulAdd8(__m512d a, __m512d b, __m512d c, __m512d d) {
     return narrow8(_mm512_add_pd(_mm512_mul_pd(a, b), _mm512_mul_pd(c, d)));
 }
 
-__attribute__((target("avx512f"))) void worldRowAvx512(const WorldPlacement& w, const std::uint16_t* depth,
-                                                        const float* rayX, float rayY, Point3d* out,
-                                                        std::size_t width) {
-    const __m512d sinX = _mm512_set1_pd(w.sinX), cosX = _mm512_set1_pd(w.cosX);
-    const __m512d sinY = _mm512_set1_pd(w.sinY), cosY = _mm512_set1_pd(w.cosY);
-    const __m512d sinZ = _mm512_set1_pd(w.sinZ), cosZ = _mm512_set1_pd(w.cosZ);
-    const RowConstants k = rowConstants(w, rayY);
-    std::size_t j = 0;
-    for (; j + 8 <= width; j += 8) {
-        const Samples s = loadSamples(depth + j);
-        const __m512d x0 = widen8(_mm256_mul_ps(s.z, _mm256_loadu_ps(rayX + j)));
-        const __m512d y0 = widen8(_mm256_mul_ps(s.z, k.ry));
-        const __m512d z0 = widen8(s.z);
-        const __m512d y1 = widen8(mulSub8(y0, cosX, z0, sinX));
-        const __m512d z1 = widen8(mulAdd8(y0, sinX, z0, cosX));
-        const __m512d x1 = widen8(mulAdd8(x0, cosY, z1, sinY));
-        const __m256 z2 = mulSub8(z1, cosY, x0, sinY);
-        const __m256 x2 = mulSub8(x1, cosZ, y1, sinZ);
-        const __m256 y2 = mulAdd8(x1, sinZ, y1, cosZ);
-        storePoints(s.invalid, _mm256_add_ps(k.ox, x2), _mm256_add_ps(k.oy, y2), _mm256_add_ps(k.oz, z2), out + j);
-    }
-    worldRowBase(w, depth + j, rayX + j, rayY, out + j, width - j);
+struct Placement {
+    __m512d sinX, cosX, sinY, cosY, sinZ, cosZ;
+    __m512 ry, ox, oy, oz;
+};
+
+// Camera point (x0, y0, z0) to world point (x2, y2, z2) of eight lanes,
+// without the origin.
+struct Rotated8 {
+    __m256 x2, y2, z2;
+};
+SORREL_AVX512 inline Rotated8 rotate8(const Placement& w, __m256 x0f, __m256 y0f, __m256 z0f) {
+    const __m512d x0 = widen8(x0f);
+    const __m512d y0 = widen8(y0f);
+    const __m512d z0 = widen8(z0f);
+    const __m512d y1 = widen8(mulSub8(y0, w.cosX, z0, w.sinX));
+    const __m512d z1 = widen8(mulAdd8(y0, w.sinX, z0, w.cosX));
+    const __m512d x1 = widen8(mulAdd8(x0, w.cosY, z1, w.sinY));
+    return Rotated8{mulSub8(x1, w.cosZ, y1, w.sinZ), mulAdd8(x1, w.sinZ, y1, w.cosZ), mulSub8(z1, w.cosY, x0, w.sinY)};
 }
+
+SORREL_AVX512 inline __m512 join(__m256 lo, __m256 hi) {
+    return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
+}
+
+// The world points of depth[0..16) at out[0..16).
+//
+// The sixteen points are taken transposed, point 4i + L in lane i of the
+// 128-bit lane L (depth and column factors are permuted on load), so that
+// in-lane unpacks alone interleave attr, x, y, z into whole points: lane L
+// of the k-th result then holds point 4k + L. Points with an invalid
+// sample write only their attr (masked stores), so the old points are never
+// read; the common case of sixteen valid samples uses plain stores, which
+// are cheaper.
+SORREL_AVX512 inline void worldGroup16(const Placement& w, const std::uint16_t* depth, const float* rayX,
+                                       Point3d* out) {
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth));
+    // Valid samples, bit j for point j: d - 1 < 0xFFFE.
+    const __m256i limit16 = _mm256_set1_epi16(-2);
+    const unsigned valid = _mm256_cmplt_epu16_mask(_mm256_sub_epi16(raw, _mm256_set1_epi16(1)), limit16);
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m512i d = _mm512_permutexvar_epi32(order, _mm512_cvtepu16_epi32(raw));
+    // All ones in the lanes of invalid samples: the attr of an invalid point.
+    const __m512 attr = _mm512_castsi512_ps(_mm512_movm_epi32(
+        _mm512_cmpge_epu32_mask(_mm512_sub_epi32(d, _mm512_set1_epi32(1)), _mm512_set1_epi32(0xFFFE))));
+    const __m512 z = _mm512_cvtepi32_ps(d);
+    const __m512 x0 = _mm512_mul_ps(z, _mm512_permutexvar_ps(order, _mm512_loadu_ps(rayX)));
+    const __m512 y0 = _mm512_mul_ps(z, w.ry);
+    const Rotated8 lo = rotate8(w, _mm512_castps512_ps256(x0), _mm512_castps512_ps256(y0), _mm512_castps512_ps256(z));
+    const Rotated8 hi = rotate8(w, _mm512_extractf32x8_ps(x0, 1), _mm512_extractf32x8_ps(y0, 1),
+                                _mm512_extractf32x8_ps(z, 1));
+    const __m512 x = _mm512_add_ps(w.ox, join(lo.x2, hi.x2));
+    const __m512 y = _mm512_add_ps(w.oy, join(lo.y2, hi.y2));
+    const __m512 zw = _mm512_add_ps(w.oz, join(lo.z2, hi.z2));
+
+    const __m512d axLo = _mm512_castps_pd(_mm512_unpacklo_ps(attr, x));
+    const __m512d axHi = _mm512_castps_pd(_mm512_unpackhi_ps(attr, x));
+    const __m512d yzLo = _mm512_castps_pd(_mm512_unpacklo_ps(y, zw));
+    const __m512d yzHi = _mm512_castps_pd(_mm512_unpackhi_ps(y, zw));
+    const __m512 p0 = _mm512_castpd_ps(_mm512_unpacklo_pd(axLo, yzLo));  // points 0..3
+    const __m512 p1 = _mm512_castpd_ps(_mm512_unpackhi_pd(axLo, yzLo));  // points 4..7
+    const __m512 p2 = _mm512_castpd_ps(_mm512_unpacklo_pd(axHi, yzHi));  // points 8..11
+    const __m512 p3 = _mm512_castpd_ps(_mm512_unpackhi_pd(axHi, yzHi));  // points 12..15
+    float* dst = reinterpret_cast<float*>(out);
+    if (valid == 0xFFFF) {
+        _mm512_storeu_ps(dst, p0);
+        _mm512_storeu_ps(dst + 16, p1);
+        _mm512_storeu_ps(dst + 32, p2);
+        _mm512_storeu_ps(dst + 48, p3);
+    } else {
+        // Every attr, and x, y, z of the valid points: valid bit j spread
+        // to bit 4j, then to bits 4j+1..4j+3.
+        const std::uint64_t keep = _pdep_u64(valid, 0x1111111111111111u) * 0xEu | 0x1111111111111111u;
+        _mm512_mask_storeu_ps(dst, static_cast<__mmask16>(keep), p0);
+        _mm512_mask_storeu_ps(dst + 16, static_cast<__mmask16>(keep >> 16), p1);
+        _mm512_mask_storeu_ps(dst + 32, static_cast<__mmask16>(keep >> 32), p2);
+        _mm512_mask_storeu_ps(dst + 48, static_cast<__mmask16>(keep >> 48), p3);
+    }
+}
+
+SORREL_AVX512 void worldRowAvx512(const WorldPlacement& w, const std::uint16_t* depth, const float* rayX, float rayY,
+                                  Point3d* out, std::size_t width) {
+    const Placement p{_mm512_set1_pd(w.sinX), _mm512_set1_pd(w.cosX), _mm512_set1_pd(w.sinY),
+                      _mm512_set1_pd(w.cosY), _mm512_set1_pd(w.sinZ), _mm512_set1_pd(w.cosZ),
+                      _mm512_set1_ps(rayY),   _mm512_set1_ps(w.ox),   _mm512_set1_ps(w.oy),
+                      _mm512_set1_ps(w.oz)};
+    std::size_t j = 0;
+    for (; j + 16 <= width; j += 16) {
+        worldGroup16(p, depth + j, rayX + j, out + j);
+    }
+    // Fewer than sixteen left: the AVX2 form, then the portable one, with
+    // the same roundings.
+    worldRowAvx2(w, depth + j, rayX + j, rayY, out + j, width - j);
+}
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 
 Simd simdLevel() {
-    static const Simd best = __builtin_cpu_supports("avx512f") ? Simd::Avx512
+    // The AVX-512 form also uses the byte/word, dword and vector-length
+    // extensions and BMI2, which every processor with AVX-512 but the first
+    // Xeon Phi has.
+    static const Simd best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                     __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+                                     __builtin_cpu_supports("bmi2")
+                                 ? Simd::Avx512
                              : __builtin_cpu_supports("avx2")  ? Simd::Avx2
                                                                : Simd::Portable;
     return std::min(best, simdLimit.load(std::memory_order_relaxed));
