@@ -230,46 +230,49 @@ SORREL_AVX512 inline __m512 join(__m256 lo, __m256 hi) {
     return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
 }
 
-// The world points of depth[0..16) at out[0..16).
-//
-// The sixteen points are taken transposed, point 4i + L in lane i of the
-// 128-bit lane L (depth and column factors are permuted on load), so that
-// in-lane unpacks alone interleave attr, x, y, z into whole points: lane L
-// of the k-th result then holds point 4k + L. Points with an invalid
-// sample write only their attr (masked stores), so the old points are never
-// read; the common case of sixteen valid samples uses plain stores, which
-// are cheaper.
-SORREL_AVX512 inline void worldGroup16(const Placement& w, const std::uint16_t* depth, const float* rayX,
-                                       Point3d* out) {
+// Sixteen points, taken transposed: point 4i + L in lane i of the 128-bit
+// lane L (depth and column factors are permuted on load), so that in-lane
+// unpacks alone interleave attr, x, y, z into whole points: lane L of the
+// k-th result then holds point 4k + L.
+struct Camera16 {
+    unsigned valid;  // bit j: sample j is valid (natural order)
+    __m512 attr;     // all ones in the lanes of invalid samples: their attr
+    __m512 x0, y0, z0;
+};
+
+SORREL_AVX512 inline Camera16 camera16(const Placement& w, const std::uint16_t* depth, const float* rayX) {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth));
-    // Valid samples, bit j for point j: d - 1 < 0xFFFE.
-    const __m256i limit16 = _mm256_set1_epi16(-2);
-    const unsigned valid = _mm256_cmplt_epu16_mask(_mm256_sub_epi16(raw, _mm256_set1_epi16(1)), limit16);
+    // Valid: d - 1 < 0xFFFE.
+    const unsigned valid =
+        _mm256_cmplt_epu16_mask(_mm256_sub_epi16(raw, _mm256_set1_epi16(1)), _mm256_set1_epi16(-2));
     const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     const __m512i d = _mm512_permutexvar_epi32(order, _mm512_cvtepu16_epi32(raw));
-    // All ones in the lanes of invalid samples: the attr of an invalid point.
     const __m512 attr = _mm512_castsi512_ps(_mm512_movm_epi32(
         _mm512_cmpge_epu32_mask(_mm512_sub_epi32(d, _mm512_set1_epi32(1)), _mm512_set1_epi32(0xFFFE))));
     const __m512 z = _mm512_cvtepi32_ps(d);
-    const __m512 x0 = _mm512_mul_ps(z, _mm512_permutexvar_ps(order, _mm512_loadu_ps(rayX)));
-    const __m512 y0 = _mm512_mul_ps(z, w.ry);
-    const Rotated8 lo = rotate8(w, _mm512_castps512_ps256(x0), _mm512_castps512_ps256(y0), _mm512_castps512_ps256(z));
-    const Rotated8 hi = rotate8(w, _mm512_extractf32x8_ps(x0, 1), _mm512_extractf32x8_ps(y0, 1),
-                                _mm512_extractf32x8_ps(z, 1));
+    const __m512 x = _mm512_mul_ps(z, _mm512_permutexvar_ps(order, _mm512_loadu_ps(rayX)));
+    return Camera16{valid, attr, x, _mm512_mul_ps(z, w.ry), z};
+}
+
+// Shifts the rotated points by the origin and writes them to out[0..16).
+// Points with an invalid sample write only their attr (masked stores), so
+// the old points are never read; sixteen valid samples, the common case,
+// use plain stores, which are cheaper.
+SORREL_AVX512 inline void storeWorld16(const Placement& w, const Camera16& c, const Rotated8& lo, const Rotated8& hi,
+                                       Point3d* out) {
     const __m512 x = _mm512_add_ps(w.ox, join(lo.x2, hi.x2));
     const __m512 y = _mm512_add_ps(w.oy, join(lo.y2, hi.y2));
-    const __m512 zw = _mm512_add_ps(w.oz, join(lo.z2, hi.z2));
-
-    const __m512d axLo = _mm512_castps_pd(_mm512_unpacklo_ps(attr, x));
-    const __m512d axHi = _mm512_castps_pd(_mm512_unpackhi_ps(attr, x));
-    const __m512d yzLo = _mm512_castps_pd(_mm512_unpacklo_ps(y, zw));
-    const __m512d yzHi = _mm512_castps_pd(_mm512_unpackhi_ps(y, zw));
+    const __m512 z = _mm512_add_ps(w.oz, join(lo.z2, hi.z2));
+    const __m512d axLo = _mm512_castps_pd(_mm512_unpacklo_ps(c.attr, x));
+    const __m512d axHi = _mm512_castps_pd(_mm512_unpackhi_ps(c.attr, x));
+    const __m512d yzLo = _mm512_castps_pd(_mm512_unpacklo_ps(y, z));
+    const __m512d yzHi = _mm512_castps_pd(_mm512_unpackhi_ps(y, z));
     const __m512 p0 = _mm512_castpd_ps(_mm512_unpacklo_pd(axLo, yzLo));  // points 0..3
     const __m512 p1 = _mm512_castpd_ps(_mm512_unpackhi_pd(axLo, yzLo));  // points 4..7
     const __m512 p2 = _mm512_castpd_ps(_mm512_unpacklo_pd(axHi, yzHi));  // points 8..11
     const __m512 p3 = _mm512_castpd_ps(_mm512_unpackhi_pd(axHi, yzHi));  // points 12..15
     float* dst = reinterpret_cast<float*>(out);
-    if (valid == 0xFFFF) {
+    if (c.valid == 0xFFFF) {
         _mm512_storeu_ps(dst, p0);
         _mm512_storeu_ps(dst + 16, p1);
         _mm512_storeu_ps(dst + 32, p2);
@@ -277,11 +280,38 @@ SORREL_AVX512 inline void worldGroup16(const Placement& w, const std::uint16_t* 
     } else {
         // Every attr, and x, y, z of the valid points: valid bit j spread
         // to bit 4j, then to bits 4j+1..4j+3.
-        const std::uint64_t keep = _pdep_u64(valid, 0x1111111111111111u) * 0xEu | 0x1111111111111111u;
+        const std::uint64_t keep = _pdep_u64(c.valid, 0x1111111111111111u) * 0xEu | 0x1111111111111111u;
         _mm512_mask_storeu_ps(dst, static_cast<__mmask16>(keep), p0);
         _mm512_mask_storeu_ps(dst + 16, static_cast<__mmask16>(keep >> 16), p1);
         _mm512_mask_storeu_ps(dst + 32, static_cast<__mmask16>(keep >> 32), p2);
         _mm512_mask_storeu_ps(dst + 48, static_cast<__mmask16>(keep >> 48), p3);
+    }
+}
+
+// The world points of depth[0..16N) at out[0..16N). Each eight points'
+// rotation is one long dependent chain (three roundings to float and
+// widenings back between its steps); written side by side, 2N independent
+// chains fill the processor's window, where one after the other they
+// leave most of it waiting.
+template <int N>
+SORREL_AVX512 inline void worldGroups(const Placement& w, const std::uint16_t* depth, const float* rayX,
+                                      Point3d* out) {
+    Camera16 c[N];
+    Rotated8 lo[N], hi[N];
+#pragma GCC unroll 8
+    for (int g = 0; g < N; ++g) {
+        c[g] = camera16(w, depth + 16 * g, rayX + 16 * g);
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < N; ++g) {
+        lo[g] = rotate8(w, _mm512_castps512_ps256(c[g].x0), _mm512_castps512_ps256(c[g].y0),
+                        _mm512_castps512_ps256(c[g].z0));
+        hi[g] = rotate8(w, _mm512_extractf32x8_ps(c[g].x0, 1), _mm512_extractf32x8_ps(c[g].y0, 1),
+                        _mm512_extractf32x8_ps(c[g].z0, 1));
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < N; ++g) {
+        storeWorld16(w, c[g], lo[g], hi[g], out + 16 * g);
     }
 }
 
@@ -291,9 +321,14 @@ SORREL_AVX512 void worldRowAvx512(const WorldPlacement& w, const std::uint16_t* 
                       _mm512_set1_pd(w.cosY), _mm512_set1_pd(w.sinZ), _mm512_set1_pd(w.cosZ),
                       _mm512_set1_ps(rayY),   _mm512_set1_ps(w.ox),   _mm512_set1_ps(w.oy),
                       _mm512_set1_ps(w.oz)};
+    // Four groups of sixteen a step measured fastest (five as fast, six
+    // slower: the registers run out).
     std::size_t j = 0;
+    for (; j + 64 <= width; j += 64) {
+        worldGroups<4>(p, depth + j, rayX + j, out + j);
+    }
     for (; j + 16 <= width; j += 16) {
-        worldGroup16(p, depth + j, rayX + j, out + j);
+        worldGroups<1>(p, depth + j, rayX + j, out + j);
     }
     // Fewer than sixteen left: the AVX2 form, then the portable one, with
     // the same roundings.

@@ -224,16 +224,18 @@ TEST(PcdConv, ThinnedPlaneUsesTheRaysOfItsSensorPixels) {
 // from the sensor ray tables: valid samples in camera and world coordinates
 // with their exact roundings, invalid ones (0, 0xFFFF, among valid ones in
 // every position of the eight-point blocks) keeping x, y and z. The row
-// kernels run eight points at a time with a tail of single points, so the
-// plane widths are no multiple of eight; both the AVX2 and the portable
-// forms are checked (AVX-512 and AVX2 where the processor has them).
+// kernels run 64, 16 or 8 points at a time with a tail of single points, so
+// the plane widths are no multiple of eight and the widest plane has every
+// block size; the AVX-512, AVX2 and portable forms are checked (as far as
+// the processor has them).
 TEST(PcdConv, EveryPointFollowsTheRuleInBothKernelForms) {
     struct Plane {
         std::uint16_t cropX, cropY;
         std::uint8_t thinW, thinH;
         std::uint16_t w, h;
     };
-    const Plane planes[] = {{0, 0, 1, 1, 61, 37}, {5, 3, 1, 1, 29, 11}, {1, 2, 2, 3, 30, 11}};
+    const Plane planes[] = {
+        {0, 0, 1, 1, 61, 37}, {5, 3, 1, 1, 29, 11}, {1, 2, 2, 3, 30, 11}, {0, 0, 1, 1, 107, 37}};
     const PosOrgRotation pos{{-5, 7, 1000}, {12.5f, -33.0f, 71.25f}};
     const double k = 0.017453292519943295;
     const double sx = std::sin(pos.rotation.x * k), cx = std::cos(pos.rotation.x * k);
@@ -244,7 +246,7 @@ TEST(PcdConv, EveryPointFollowsTheRuleInBothKernelForms) {
         pcd::limitSimd(simd);
         for (const auto& pl : planes) {
             SCOPED_TRACE(testing::Message() << "simd " << static_cast<int>(pcd::simdLevel()) << " plane " << pl.w << "x" << pl.h);
-            LensInfo lens = makeLens(61, 37, PinholeCoefs{40, 40, 30.5, 17.25}, 41.5);
+            LensInfo lens = makeLens(107, 37, PinholeCoefs{40, 40, 30.5, 17.25}, 41.5);
             lens.crop_x = pl.cropX;
             lens.crop_y = pl.cropY;
             lens.thin_w = pl.thinW;
@@ -269,7 +271,7 @@ TEST(PcdConv, EveryPointFollowsTheRuleInBothKernelForms) {
             for (int i = 0; i < pl.h; ++i) {
                 for (int j = 0; j < pl.w; ++j) {
                     const std::size_t n = static_cast<std::size_t>(i) * pl.w + j;
-                    const std::size_t m = static_cast<std::size_t>(61) * (pl.cropY + pl.thinH * i) + pl.cropX + pl.thinW * j;
+                    const std::size_t m = static_cast<std::size_t>(107) * (pl.cropY + pl.thinH * i) + pl.cropX + pl.thinW * j;
                     const std::uint16_t d = depth.data[n];
                     Point3d wantCam = before.data[n];
                     Point3d wantWorld = before.data[n];
