@@ -180,13 +180,9 @@ __attribute__((target("avx2"))) void worldRowAvx2(const WorldPlacement& w, const
 
 // AVX-512: the eight points' doubles in one register each, half the
 // instructions of the AVX2 form for the rotation, which dominates the world
-// kernel. Same operations in the same order: bit-identical results.
-//
-// The points of a group of eight are taken in the order 0 2 4 6 1 3 5 7
-// (depth and column factors are permuted on load), so that the in-lane
-// unpacks alone interleave attr, x, y, z into whole points: each 128-bit
-// lane then holds points 2k and 2k + 1 of the four 32-byte stores. Invalid
-// lanes are left out by masked stores, so the old points are never read.
+// kernel. Same operations in the same order: bit-identical results. The
+// float work around the rotation (depth to float, ray products, origin,
+// interleaving into points) runs sixteen points to a register.
 #define SORREL_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,bmi2")))
 
 // GCC 12's AVX-512 intrinsics start many results from an undefined
