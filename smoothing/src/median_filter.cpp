@@ -79,9 +79,14 @@ template <class V>
 // indices.
 
 // Sorts the k samples of kLanesOf<V> neighbouring columns of one window row
-// band.
+// band, starting at column x, and stores rank i at cols[i] + x. The first
+// and the last chunk also write the repeated border columns (r on each side,
+// stored from the registers: reading back a sample just stored inside a
+// vector stalls the load until the store has left the store buffer, and the
+// row's first windows read these columns right away).
 template <int K, class V>
-[[gnu::always_inline]] inline void sortColumns(const std::uint16_t* const* rows, int x, std::uint16_t* const* cols) {
+[[gnu::always_inline]] inline void sortColumns(const std::uint16_t* const* rows, int x, int w, std::uint16_t* const* cols) {
+    constexpr int kLanes = kLanesOf<V>;
     V v[K];
     #pragma GCC unroll 32
     for (int i = 0; i < K; ++i) {
@@ -90,7 +95,13 @@ template <int K, class V>
     sortNet<K>(v);
     #pragma GCC unroll 32
     for (int i = 0; i < K; ++i) {
+        if (x == 0) {
+            storeU16(cols[i] - K / 2, V{} + v[i][0]);  // the left border; lanes from r on are overwritten next
+        }
         storeU16(cols[i] + x, v[i]);
+        if (x == w - kLanes) {
+            storeU16(cols[i] + w, V{} + v[i][kLanes - 1]);  // the right border and slack past the padded row
+        }
     }
 }
 
@@ -143,16 +154,13 @@ struct WindowMedian<5, V> {
             s[i] = loadV<V>(c.pair[i] + x);
             s[10 + i] = loadV<V>(c.pair[i] + x + 2);
         }
+        // The largest of each pair is its rank 9.
+        top = vmax(vmax(s[9], s[19]), loadV<V>(c.col[4] + x + 4));
         mergeNet<10, 10>(s);
         V e[5];
         #pragma GCC unroll 32
         for (int i = 0; i < 5; ++i) {
             e[i] = loadV<V>(c.col[i] + x + 4);
-        }
-        top = loadV<V>(c.col[4] + x);
-        #pragma GCC unroll 32
-        for (int j = 1; j < 5; ++j) {
-            top = vmax(top, loadV<V>(c.col[4] + x + j));
         }
         V median = s[mergedSlot<10, 10>(12)];
         #pragma GCC unroll 32
@@ -190,12 +198,6 @@ template <int K, class V>
     return result;
 }
 
-// Repeats the first and last real column r times (border samples repeat).
-inline void padColumns(std::uint16_t* col, int w, int r) {
-    std::fill(col, col + r, col[r]);
-    std::fill(col + r + w, col + w + 2 * r, col[r + w - 1]);
-}
-
 // Whether any lane of a vector is above a limit: the generic form, and
 // single-instruction tests for AVX2 and AVX-512 (the generic reduction takes
 // eight). The kernels that use the latter are flattened, so that they are
@@ -223,18 +225,18 @@ template <int K, class V, class Isa>
     constexpr int r = K / 2;
     constexpr int kLanes = kLanesOf<V>;
     const int w = src.width;
-    const int padded = w + 2 * r;
+    const int stride = w + r + kLanes;  // a padded row and the slack of the right border's store
     thread_local std::vector<std::uint16_t> store;  // kept per thread between calls
-    store.resize(static_cast<std::size_t>(K == 5 ? 15 : K) * padded);
+    store.resize(static_cast<std::size_t>(K == 5 ? 15 : K) * stride);
     Columns c{};
     std::uint16_t* colsAtX[K];
     for (int i = 0; i < K; ++i) {
-        c.col[i] = store.data() + static_cast<std::size_t>(i) * padded;
+        c.col[i] = store.data() + static_cast<std::size_t>(i) * stride;
         colsAtX[i] = c.col[i] + r;
     }
     if constexpr (K == 5) {
         for (int i = 0; i < 10; ++i) {
-            c.pair[i] = store.data() + static_cast<std::size_t>(5 + i) * padded;
+            c.pair[i] = store.data() + static_cast<std::size_t>(5 + i) * stride;
         }
     }
     const int lastX = w - kLanes;  // the final chunk overlaps the one before it
@@ -245,11 +247,8 @@ template <int K, class V, class Isa>
             rows[i] = src.data + static_cast<long>(std::clamp(y - r + i, 0, src.height - 1)) * w;
         }
         for (int x = 0;; x = std::min(x + kLanes, lastX)) {
-            sortColumns<K, V>(rows, x, colsAtX);
+            sortColumns<K, V>(rows, x, w, colsAtX);
             if (x == lastX) break;
-        }
-        for (int i = 0; i < K; ++i) {
-            padColumns(c.col[i], w, r);
         }
         if constexpr (K == 5) {
             // Pairs j, j+1 for every padded column j that starts one: 0 .. w+1.
