@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace qor::smoothing {
@@ -225,18 +226,25 @@ template <int K, class V, class Isa>
     constexpr int r = K / 2;
     constexpr int kLanes = kLanesOf<V>;
     const int w = src.width;
-    const int stride = w + r + kLanes;  // a padded row and the slack of the right border's store
+    // Each sorted column row and pair row sits in its own region of whole
+    // cache lines, placed so that the chunk stores (at multiples of the
+    // vector width from the first real column) are aligned: a store that
+    // straddles two cache lines costs about twice as much. A region holds
+    // the left border, the row and the slack of the right border's store.
+    constexpr int kLine = 64 / sizeof(std::uint16_t);
+    const int stride = (kLine + w + kLanes + kLine - 1) / kLine * kLine;
     thread_local std::vector<std::uint16_t> store;  // kept per thread between calls
-    store.resize(static_cast<std::size_t>(K == 5 ? 15 : K) * stride);
+    store.resize(static_cast<std::size_t>(K == 5 ? 15 : K) * stride + kLine);
+    std::uint16_t* const base = store.data() + (kLine - reinterpret_cast<std::uintptr_t>(store.data()) / sizeof(std::uint16_t) % kLine) % kLine;
     Columns c{};
     std::uint16_t* colsAtX[K];
     for (int i = 0; i < K; ++i) {
-        c.col[i] = store.data() + static_cast<std::size_t>(i) * stride;
-        colsAtX[i] = c.col[i] + r;
+        colsAtX[i] = base + static_cast<std::size_t>(i) * stride + kLine;
+        c.col[i] = colsAtX[i] - r;
     }
     if constexpr (K == 5) {
         for (int i = 0; i < 10; ++i) {
-            c.pair[i] = store.data() + static_cast<std::size_t>(5 + i) * stride;
+            c.pair[i] = base + static_cast<std::size_t>(5 + i) * stride;
         }
     }
     const int lastX = w - kLanes;  // the final chunk overlaps the one before it
