@@ -365,12 +365,13 @@ template <class V, class Isa>
                 }
             }
             const bool whole = 2 * j + 2 * kLanes <= w;
-            std::uint16_t centreCopy[2 * kLanes] = {};
-            const std::uint16_t* centreAt = centre + 2 * j;
             V result[2];
             if (Isa::anyAbove(vmax(top[0], top[1]), lastValid<V>())) {
                 #pragma GCC unroll 32
                 for (int h = 0; h < 2; ++h) {
+                    if (!Isa::anyAbove(top[h], lastValid<V>())) {
+                        continue;
+                    }
                     // Columns 2j + h .. 2j + h + 4 alternate between the
                     // parities, starting with h's.
                     V all[25];
@@ -384,6 +385,8 @@ template <class V, class Isa>
                     }
                     median[h] = top[h] > lastValid<V>() ? medianOfValid<25>(all) : median[h];
                 }
+                std::uint16_t centreCopy[2 * kLanes] = {};
+                const std::uint16_t* centreAt = centre + 2 * j;
                 if (!whole) {
                     std::copy(centreAt, centre + w, centreCopy);
                     centreAt = centreCopy;
