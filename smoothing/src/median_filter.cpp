@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qor::smoothing {
@@ -78,107 +80,49 @@ template <class V>
 // so that the vectors stay in registers and network slots are compile-time
 // indices.
 
-// Sorts the k samples of kLanesOf<V> neighbouring columns of one window row
-// band.
+// The even and the odd lanes of the two vectors a, b taken as one list
+// (a first), and the reverse: lanes of `even` and `odd` interleaved, the
+// first half of the list in `zipLow`, the second in `zipHigh`.
+template <class V, std::size_t... I>
+[[gnu::always_inline]] inline V evenLanes(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (2 * I)...);
+}
+template <class V, std::size_t... I>
+[[gnu::always_inline]] inline V oddLanes(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (2 * I + 1)...);
+}
+template <class V, std::size_t... I>
+[[gnu::always_inline]] inline V zipLow(V even, V odd, std::index_sequence<I...>) {
+    return __builtin_shufflevector(even, odd, ((I % 2) * kLanesOf<V> + I / 2)...);
+}
+template <class V, std::size_t... I>
+[[gnu::always_inline]] inline V zipHigh(V even, V odd, std::index_sequence<I...>) {
+    return __builtin_shufflevector(even, odd, ((I % 2) * kLanesOf<V> + kLanesOf<V> / 2 + I / 2)...);
+}
+template <class V>
+using LaneIndices = std::make_index_sequence<kLanesOf<V>>;
+
+// Loads the K samples of kLanesOf<V> neighbouring columns of a window row
+// band, from column x on, shifted, and sorts each column.
 template <int K, class V>
-[[gnu::always_inline]] inline void sortColumns(const std::uint16_t* const* rows, int x, std::uint16_t* const* cols) {
-    V v[K];
+[[gnu::always_inline]] inline void loadSortedColumns(const std::uint16_t* const* rows, int x, V* v) {
     #pragma GCC unroll 32
     for (int i = 0; i < K; ++i) {
         v[i] = loadV<V>(rows[i] + x) - one<V>();
     }
     sortNet<K>(v);
-    #pragma GCC unroll 32
-    for (int i = 0; i < K; ++i) {
-        storeU16(cols[i] + x, v[i]);
-    }
 }
 
-// Per output row: the sorted columns (rank i of padded column j in
-// col[i][j]) and, for the 5x5 window, each pair of neighbouring columns
-// merged into a sorted list of ten (rank i of columns j, j+1 in pair[i][j]).
-struct Columns {
-    std::uint16_t* col[5];
-    std::uint16_t* pair[10];
-};
-
-// Median of the windows whose leftmost padded column is x, x + 1, ... (one
-// per lane), from their sorted columns. Sets `top` to each window's largest
-// shifted sample: above lastValid where the window holds an invalid sample.
-template <int K, class V>
-struct WindowMedian;
-
-template <class V>
-struct WindowMedian<3, V> {
-    [[gnu::always_inline]] static V at(const Columns& c, int x, V& top) {
-        // With sorted columns the 3x3 median is the median of: the largest
-        // column minimum, the median of column medians, the smallest maximum.
-        V lo[3], mid[3], hi[3];
-        #pragma GCC unroll 32
-        for (int j = 0; j < 3; ++j) {
-            lo[j] = loadV<V>(c.col[0] + x + j);
-            mid[j] = loadV<V>(c.col[1] + x + j);
-            hi[j] = loadV<V>(c.col[2] + x + j);
-        }
-        top = vmax(vmax(hi[0], hi[1]), hi[2]);
-        sortNet<3>(mid);
-        V m[3] = {vmax(vmax(lo[0], lo[1]), lo[2]), mid[1], vmin(vmin(hi[0], hi[1]), hi[2])};
-        sortNet<3>(m);
-        return m[1];
-    }
-};
-
-template <class V>
-struct WindowMedian<5, V> {
-    [[gnu::always_inline]] static V at(const Columns& c, int x, V& top) {
-        // Columns x, x+1 and x+2, x+3 come merged in pairs; merging the two
-        // pairs gives the sorted 20 samples S of four columns, of which only
-        // ranks 7 .. 12 are needed. With the fifth column E sorted, rank 12
-        // of all 25 is min over i = 0 .. 5 of max(S[12 - i], E[i - 1])
-        // (E[-1] taken as below everything): the i smallest of E and the
-        // 13 - i smallest of S make up the 13 smallest for the right i.
-        V s[20];
-        #pragma GCC unroll 32
-        for (int i = 0; i < 10; ++i) {
-            s[i] = loadV<V>(c.pair[i] + x);
-            s[10 + i] = loadV<V>(c.pair[i] + x + 2);
-        }
-        mergeNet<10, 10>(s);
-        V e[5];
-        #pragma GCC unroll 32
-        for (int i = 0; i < 5; ++i) {
-            e[i] = loadV<V>(c.col[i] + x + 4);
-        }
-        top = loadV<V>(c.col[4] + x);
-        #pragma GCC unroll 32
-        for (int j = 1; j < 5; ++j) {
-            top = vmax(top, loadV<V>(c.col[4] + x + j));
-        }
-        V median = s[mergedSlot<10, 10>(12)];
-        #pragma GCC unroll 32
-        for (int i = 1; i <= 5; ++i) {
-            median = vmin(median, vmax(s[mergedSlot<10, 10>(12 - i)], e[i - 1]));
-        }
-        return median;
-    }
-};
-
-// Windows holding invalid samples: all k*k shifted samples are sorted (the
-// invalid ones end up last), and with n valid samples in the window the lane
-// takes rank (n - 1) / 2. Only ranks up to (k*k - 1) / 2 can be asked for,
-// so the compiler drops the rest of the sort.
-template <int K, class V>
-[[gnu::always_inline]] inline V windowMedianOfValid(const Columns& c, int x) {
-    constexpr int N = K * K;
-    V all[N];
+// Windows holding invalid samples: all n*n shifted samples `all` are sorted
+// (the invalid ones end up last), and with m valid samples in the window the
+// lane takes rank (m - 1) / 2. Only ranks up to (n*n - 1) / 2 can be asked
+// for, so the compiler drops the rest of the sort.
+template <int N, class V>
+[[gnu::always_inline]] inline V medianOfValid(V* all) {
     V valid = V{} + std::uint16_t{N};
     #pragma GCC unroll 32
-    for (int j = 0; j < K; ++j) {
-        #pragma GCC unroll 32
-        for (int i = 0; i < K; ++i) {
-            all[j * K + i] = loadV<V>(c.col[i] + x + j);
-            valid += (V)(all[j * K + i] > lastValid<V>());  // a true lane is all ones: -1
-        }
+    for (int i = 0; i < N; ++i) {
+        valid += (V)(all[i] > lastValid<V>());  // a true lane is all ones: -1
     }
     sortNet<N>(all);
     const V rank = (valid - one<V>()) >> 1;
@@ -190,10 +134,11 @@ template <int K, class V>
     return result;
 }
 
-// Repeats the first and last real column r times (border samples repeat).
-inline void padColumns(std::uint16_t* col, int w, int r) {
-    std::fill(col, col + r, col[r]);
-    std::fill(col + r + w, col + w + 2 * r, col[r + w - 1]);
+// A sample that is not valid stays as it is.
+template <class V>
+[[gnu::always_inline]] inline V keepInvalidCentre(const std::uint16_t* centre, V median) {
+    const V centreShifted = loadV<V>(centre) - one<V>();
+    return centreShifted > lastValid<V>() ? centreShifted : median;
 }
 
 // Whether any lane of a vector is above a limit: the generic form, and
@@ -218,70 +163,259 @@ struct IsaAvx512 {
     }
 };
 
-template <int K, class V, class Isa>
-[[gnu::always_inline]] inline void medianRowsBody(const Plane& src, const RowBand& out) {
-    constexpr int r = K / 2;
+// Scratch rows of sorted columns, kept per thread between calls. Each row
+// sits in its own region of whole cache lines, `lead` samples into it, so
+// that chunk stores at multiples of the vector width from there are
+// aligned: a store that straddles two cache lines costs about twice as much.
+class ScratchRows {
+public:
+    static constexpr int kLine = 64 / sizeof(std::uint16_t);
+
+    ScratchRows(int rows, int length) : stride_((kLine + length + kLine - 1) / kLine * kLine) {
+        thread_local std::vector<std::uint16_t> store;
+        store.resize(static_cast<std::size_t>(rows) * stride_ + kLine);
+        base_ = store.data() + (kLine - reinterpret_cast<std::uintptr_t>(store.data()) / sizeof(std::uint16_t) % kLine) % kLine;
+    }
+    // Row i; row[lead] is at the start of a cache line (lead < kLine).
+    std::uint16_t* row(int i, int lead) const { return base_ + static_cast<std::size_t>(i) * stride_ + kLine - lead; }
+
+private:
+    int stride_;
+    std::uint16_t* base_ = nullptr;
+};
+
+// 3x3: per output row, the three sorted columns of every padded column j
+// (rank i in col[i][j]), then per window the median from three of them.
+template <class V, class Isa>
+[[gnu::always_inline]] inline void median3RowsBody(const Plane& src, const RowBand& out) {
     constexpr int kLanes = kLanesOf<V>;
     const int w = src.width;
-    const int padded = w + 2 * r;
-    thread_local std::vector<std::uint16_t> store;  // kept per thread between calls
-    store.resize(static_cast<std::size_t>(K == 5 ? 15 : K) * padded);
-    Columns c{};
-    std::uint16_t* colsAtX[K];
-    for (int i = 0; i < K; ++i) {
-        c.col[i] = store.data() + static_cast<std::size_t>(i) * padded;
-        colsAtX[i] = c.col[i] + r;
-    }
-    if constexpr (K == 5) {
-        for (int i = 0; i < 10; ++i) {
-            c.pair[i] = store.data() + static_cast<std::size_t>(5 + i) * padded;
-        }
+    // A padded row: the left border, the row, and the slack of the right
+    // border's store.
+    const ScratchRows scratch(3, 1 + w + kLanes);
+    std::uint16_t* col[3];
+    for (int i = 0; i < 3; ++i) {
+        col[i] = scratch.row(i, 1);
     }
     const int lastX = w - kLanes;  // the final chunk overlaps the one before it
-    const int lastPair = w + 2 - kLanes;
     for (int y = out.y0; y < out.y1; ++y) {
-        const std::uint16_t* rows[K];
-        for (int i = 0; i < K; ++i) {
-            rows[i] = src.data + static_cast<long>(std::clamp(y - r + i, 0, src.height - 1)) * w;
+        const std::uint16_t* rows[3];
+        for (int i = 0; i < 3; ++i) {
+            rows[i] = src.data + static_cast<long>(std::clamp(y - 1 + i, 0, src.height - 1)) * w;
         }
+        // The first and the last chunk also write the repeated border
+        // columns, from the registers: reading back a sample just stored
+        // inside a vector stalls the load until the store has left the store
+        // buffer, and the row's first windows read these columns right away.
         for (int x = 0;; x = std::min(x + kLanes, lastX)) {
-            sortColumns<K, V>(rows, x, colsAtX);
+            V v[3];
+            loadSortedColumns<3>(rows, x, v);
+            #pragma GCC unroll 32
+            for (int i = 0; i < 3; ++i) {
+                if (x == 0) {
+                    storeU16(col[i], V{} + v[i][0]);  // lanes from 1 on are overwritten next
+                }
+                storeU16(col[i] + 1 + x, v[i]);
+                if (x == lastX) {
+                    storeU16(col[i] + 1 + w, V{} + v[i][kLanes - 1]);
+                }
+            }
             if (x == lastX) break;
         }
-        for (int i = 0; i < K; ++i) {
-            padColumns(c.col[i], w, r);
-        }
-        if constexpr (K == 5) {
-            // Pairs j, j+1 for every padded column j that starts one: 0 .. w+1.
-            for (int j = 0;; j = std::min(j + kLanes, lastPair)) {
-                V v[10];
-#pragma GCC unroll 32
-                for (int i = 0; i < 5; ++i) {
-                    v[i] = loadV<V>(c.col[i] + j);
-                    v[5 + i] = loadV<V>(c.col[i] + j + 1);
-                }
-                mergeNet<5, 5>(v);
-#pragma GCC unroll 32
-                for (int i = 0; i < 10; ++i) {
-                    storeU16(c.pair[i] + j, v[mergedSlot<5, 5>(i)]);
-                }
-                if (j == lastPair) break;
-            }
-        }
         std::uint16_t* dst = out.dst + static_cast<long>(y) * w;
-        const std::uint16_t* centre = rows[r];
         for (int x = 0;; x = std::min(x + kLanes, lastX)) {
-            V top;
-            V median = WindowMedian<K, V>::at(c, x, top);
+            // Windows with leftmost padded column x, x + 1, ...: with sorted
+            // columns the 3x3 median is the median of the largest column
+            // minimum, the median of column medians and the smallest maximum.
+            V lo[3], mid[3], hi[3];
+            #pragma GCC unroll 32
+            for (int j = 0; j < 3; ++j) {
+                lo[j] = loadV<V>(col[0] + x + j);
+                mid[j] = loadV<V>(col[1] + x + j);
+                hi[j] = loadV<V>(col[2] + x + j);
+            }
+            const V top = vmax(vmax(hi[0], hi[1]), hi[2]);
+            sortNet<3>(mid);
+            V m[3] = {vmax(vmax(lo[0], lo[1]), lo[2]), mid[1], vmin(vmin(hi[0], hi[1]), hi[2])};
+            sortNet<3>(m);
+            V median = m[1];
             if (Isa::anyAbove(top, lastValid<V>())) {
-                const V invalid = top > lastValid<V>();
-                median = invalid ? windowMedianOfValid<K, V>(c, x) : median;
-                const V centreShifted = loadV<V>(centre + x) - one<V>();
-                median = centreShifted > lastValid<V>() ? centreShifted : median;  // an invalid centre stays
+                V all[9];
+                #pragma GCC unroll 32
+                for (int j = 0; j < 9; ++j) {
+                    all[j] = loadV<V>(col[j % 3] + x + j / 3);
+                }
+                median = top > lastValid<V>() ? medianOfValid<9>(all) : median;
+                median = keepInvalidCentre(rows[1] + x, median);
             }
             storeU16(dst + x, median + one<V>());
             if (x == lastX) break;
         }
+    }
+}
+
+// 5x5: the padded columns are kept split by parity, even[i][j] holding rank
+// i of padded column 2j and odd[i][j] of column 2j + 1. Each odd column is
+// merged with the even one after it (pair[j]: columns 2j + 1, 2j + 2, ten
+// ranks), and two neighbouring pairs make the four middle columns shared by
+// the windows starting at columns 2j and 2j + 1: one merge of four columns
+// serves two windows, where a window of its own would need one merge each.
+template <class V, class Isa>
+[[gnu::always_inline]] inline void median5RowsBody(const Plane& src, const RowBand& out) {
+    constexpr int kLanes = kLanesOf<V>;
+    const int w = src.width;  // >= 2 * kLanes
+    // Window chunks cover 2 * kLanes windows (kLanes of each parity); the
+    // last one may run past the row and is written through a copy.
+    const int chunks = (w + 2 * kLanes - 1) / (2 * kLanes);
+    const int lastPair = chunks * kLanes + 1 - kLanes;  // pairs 0 .. chunks * kLanes
+    // Per parity a split row of (w + 4) / 2 padded columns, read up to one
+    // chunk of pairs past the last window chunk.
+    const ScratchRows scratch(20, w / 2 + 3 * kLanes + 4);
+    std::uint16_t* even[5];
+    std::uint16_t* odd[5];
+    std::uint16_t* pair[10];
+    for (int i = 0; i < 5; ++i) {
+        even[i] = scratch.row(i, 1);
+        odd[i] = scratch.row(5 + i, 1);
+    }
+    for (int i = 0; i < 10; ++i) {
+        pair[i] = scratch.row(10 + i, 0);
+    }
+    const int lastX = w - 2 * kLanes;
+    for (int y = out.y0; y < out.y1; ++y) {
+        const std::uint16_t* rows[5];
+        for (int i = 0; i < 5; ++i) {
+            rows[i] = src.data + static_cast<long>(std::clamp(y - 2 + i, 0, src.height - 1)) * w;
+        }
+        // Sorted columns, 2 * kLanes at a time, split by parity. Source
+        // column x is padded column x + 2; the final chunk may start at an
+        // odd one. Border columns are stored from the registers, as in the
+        // 3x3 form.
+        for (int x = 0;; x = std::min(x + 2 * kLanes, lastX)) {
+            V a[5], b[5];
+            loadSortedColumns<5>(rows, x, a);
+            loadSortedColumns<5>(rows, x + kLanes, b);
+            const int p = x + 2;
+            std::uint16_t* const* toEven = p % 2 == 0 ? even : odd;  // where the block's even lanes go
+            std::uint16_t* const* toOdd = p % 2 == 0 ? odd : even;
+            #pragma GCC unroll 32
+            for (int i = 0; i < 5; ++i) {
+                if (x == 0) {
+                    storeU16(even[i], V{} + a[i][0]);  // padded columns 0 and 1; lanes from 1 on are overwritten next
+                    storeU16(odd[i], V{} + a[i][0]);
+                }
+                storeU16(toEven[i] + p / 2, evenLanes(a[i], b[i], LaneIndices<V>{}));
+                storeU16(toOdd[i] + (p + 1) / 2, oddLanes(a[i], b[i], LaneIndices<V>{}));
+                if (x == lastX) {
+                    const V last = V{} + b[i][kLanes - 1];  // padded columns w + 2 and w + 3
+                    storeU16((w % 2 == 0 ? even : odd)[i] + (w + 2) / 2, last);
+                    storeU16((w % 2 == 0 ? odd : even)[i] + (w + 3) / 2, last);
+                }
+            }
+            if (x == lastX) break;
+        }
+        for (int j = 0;; j = std::min(j + kLanes, lastPair)) {
+            V v[10];
+            #pragma GCC unroll 32
+            for (int i = 0; i < 5; ++i) {
+                v[i] = loadV<V>(odd[i] + j);
+                v[5 + i] = loadV<V>(even[i] + j + 1);
+            }
+            mergeNet<5, 5>(v);
+            #pragma GCC unroll 32
+            for (int i = 0; i < 10; ++i) {
+                storeU16(pair[i] + j, v[mergedSlot<5, 5>(i)]);
+            }
+            if (j == lastPair) break;
+        }
+        std::uint16_t* dst = out.dst + static_cast<long>(y) * w;
+        const std::uint16_t* centre = rows[2];
+        for (int c = 0; c < chunks; ++c) {
+            const int j = c * kLanes;  // windows 2j .. 2j + 2 * kLanes - 1
+            // Pairs j and j + 1 merged give the sorted 20 samples S of
+            // columns 2j + 1 .. 2j + 4, of which only ranks 7 .. 12 are
+            // needed. With the fifth column E sorted (column 2j for the even
+            // windows, 2j + 5 for the odd ones), rank 12 of all 25 is min
+            // over i = 0 .. 5 of max(S[12 - i], E[i - 1]) (E[-1] taken as
+            // below everything): the i smallest of E and the 13 - i smallest
+            // of S make up the 13 smallest for the right i.
+            V s[20];
+            #pragma GCC unroll 32
+            for (int i = 0; i < 10; ++i) {
+                s[i] = loadV<V>(pair[i] + j);
+                s[10 + i] = loadV<V>(pair[i] + j + 1);
+            }
+            V e[2][5];
+            #pragma GCC unroll 32
+            for (int i = 0; i < 5; ++i) {
+                e[0][i] = loadV<V>(even[i] + j);
+                e[1][i] = loadV<V>(odd[i] + j + 2);
+            }
+            // The largest sample of each window: a pair's largest is its rank 9.
+            const V middleTop = vmax(s[9], s[19]);
+            const V top[2] = {vmax(middleTop, e[0][4]), vmax(middleTop, e[1][4])};
+            mergeNet<10, 10>(s);
+            V median[2];
+            #pragma GCC unroll 32
+            for (int h = 0; h < 2; ++h) {
+                median[h] = s[mergedSlot<10, 10>(12)];
+                #pragma GCC unroll 32
+                for (int i = 1; i <= 5; ++i) {
+                    median[h] = vmin(median[h], vmax(s[mergedSlot<10, 10>(12 - i)], e[h][i - 1]));
+                }
+            }
+            const bool whole = 2 * j + 2 * kLanes <= w;
+            V result[2];
+            if (Isa::anyAbove(vmax(top[0], top[1]), lastValid<V>())) {
+                #pragma GCC unroll 32
+                for (int h = 0; h < 2; ++h) {
+                    if (!Isa::anyAbove(top[h], lastValid<V>())) {
+                        continue;
+                    }
+                    // Columns 2j + h .. 2j + h + 4 alternate between the
+                    // parities, starting with h's.
+                    V all[25];
+                    #pragma GCC unroll 32
+                    for (int k = 0; k < 5; ++k) {
+                        std::uint16_t* const* ranks = (h + k) % 2 == 0 ? even : odd;
+                        #pragma GCC unroll 32
+                        for (int i = 0; i < 5; ++i) {
+                            all[k * 5 + i] = loadV<V>(ranks[i] + j + (h + k) / 2);
+                        }
+                    }
+                    median[h] = top[h] > lastValid<V>() ? medianOfValid<25>(all) : median[h];
+                }
+                std::uint16_t centreCopy[2 * kLanes] = {};
+                const std::uint16_t* centreAt = centre + 2 * j;
+                if (!whole) {
+                    std::copy(centreAt, centre + w, centreCopy);
+                    centreAt = centreCopy;
+                }
+                result[0] = keepInvalidCentre(centreAt, zipLow(median[0], median[1], LaneIndices<V>{}));
+                result[1] = keepInvalidCentre(centreAt + kLanes, zipHigh(median[0], median[1], LaneIndices<V>{}));
+            } else {
+                result[0] = zipLow(median[0], median[1], LaneIndices<V>{});
+                result[1] = zipHigh(median[0], median[1], LaneIndices<V>{});
+            }
+            if (whole) {
+                storeU16(dst + 2 * j, result[0] + one<V>());
+                storeU16(dst + 2 * j + kLanes, result[1] + one<V>());
+            } else {
+                std::uint16_t tail[2 * kLanes];
+                storeU16(tail, result[0] + one<V>());
+                storeU16(tail + kLanes, result[1] + one<V>());
+                std::copy(tail, tail + (w - 2 * j), dst + 2 * j);
+            }
+        }
+    }
+}
+
+template <int K, class V, class Isa>
+[[gnu::always_inline]] inline void medianRowsBody(const Plane& src, const RowBand& out) {
+    if constexpr (K == 3) {
+        median3RowsBody<V, Isa>(src, out);
+    } else {
+        median5RowsBody<V, Isa>(src, out);
     }
 }
 
@@ -303,11 +437,16 @@ void medianRowsBase(const Plane& src, const RowBand& out) {
     medianRowsBody<K, U16x16, IsaBase>(src, out);
 }
 
+// Rows narrower than one chunk (one vector for 3x3, two for 5x5) take the
+// straightforward form.
 template <int K>
 void medianRows(const Plane& src, const RowBand& out) {
+    constexpr int kVectorsPerChunk = K == 5 ? 2 : 1;
     const Simd simd = simdLevel();
-    if (simd == Simd::Avx512 && src.width >= kLanesOf<U16x32>) {
+    if (simd == Simd::Avx512 && src.width >= kVectorsPerChunk * kLanesOf<U16x32>) {
         medianRowsAvx512<K>(src, out);
+    } else if (src.width < kVectorsPerChunk * kLanesOf<U16x16>) {
+        medianPlain(src, K, out);
     } else if (simd >= Simd::Avx2) {
         medianRowsAvx2<K>(src, out);
     } else {
@@ -318,9 +457,7 @@ void medianRows(const Plane& src, const RowBand& out) {
 }  // namespace
 
 void medianFast(const Plane& src, int ksize, const RowBand& out) {
-    if (src.width < kLanesOf<U16x16>) {
-        medianPlain(src, ksize, out);
-    } else if (ksize == 3) {
+    if (ksize == 3) {
         medianRows<3>(src, out);
     } else {
         medianRows<5>(src, out);

@@ -81,12 +81,15 @@ TEST(MedianFilter, EqualsOpenCvWithoutInvalidSamples) {
 TEST(MedianFilter, FastEqualsPlainOnLargeImages) {
     for (const Simd simd : test::kAllSimd) {
         const test::SimdScope scope(simd);
-        for (int invalid : {0, 3, 50}) {
-            const Image in = test::randomImage(640, 37, 31 + invalid, 1, 0xFFFE, invalid);
-            for (int k : {3, 5}) {
-                SCOPED_TRACE("simd=" + std::to_string(static_cast<int>(simdLevel())) + " invalid=" + std::to_string(invalid) +
-                             " k=" + std::to_string(k));
-                EXPECT_EQ(runFilter(in, medianFastK(k), 2).data, runFilter(in, medianPlainK(k)).data);
+        // 101: odd, and not a whole number of the 5x5 form's chunks.
+        for (int width : {640, 101}) {
+            for (int invalid : {0, 3, 50}) {
+                const Image in = test::randomImage(width, 37, 31 + invalid, 1, 0xFFFE, invalid);
+                for (int k : {3, 5}) {
+                    SCOPED_TRACE("simd=" + std::to_string(static_cast<int>(simdLevel())) + " width=" + std::to_string(width) +
+                                 " invalid=" + std::to_string(invalid) + " k=" + std::to_string(k));
+                    EXPECT_EQ(runFilter(in, medianFastK(k), 2).data, runFilter(in, medianPlainK(k)).data);
+                }
             }
         }
     }
