@@ -332,6 +332,7 @@ SORREL_AVX512 void worldRowAvx512(const WorldPlacement& w, const std::uint16_t* 
 }
 
 #pragma GCC diagnostic pop
+#undef SORREL_AVX512
 
 }  // namespace
 

@@ -213,7 +213,6 @@ void PcdRenderThread::drawLoop(DrawPcd& pcd) {
     // Set by the program, or else by the environment, or else by the GL.
     const PcdDots wantedNow = dotsWanted != PcdDots::Auto ? dotsWanted : pcdDotsFromEnvironment();
     const PcdDots dots = choosePcdDots(wantedNow, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    dotsUsed.store(dots);
     PcdGpu gpu;
     PcdSplat splat;
     std::string why;

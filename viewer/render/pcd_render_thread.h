@@ -89,8 +89,6 @@ public:
     // Who draws the dots; set before the first show(). Auto: as
     // HALDEN_PCD_DOTS says, or else as the GL suits.
     void setDots(PcdDots wanted) { dotsWanted = wanted; }
-    // Who does once the render thread has started: Gpu or Cpu (Auto before).
-    PcdDots dots() const { return dotsUsed.load(); }
 
     // Whether show() gave up (the reason is logged).
     bool failedForGood() const { return failed.load(); }
@@ -126,7 +124,6 @@ private:
     GLFWwindow* context = nullptr;  // the render thread's (a hidden window)
     std::thread worker;
     PcdDots dotsWanted = PcdDots::Auto;
-    std::atomic<PcdDots> dotsUsed{PcdDots::Auto};
     std::atomic<bool> failed{false};
     std::atomic<std::uint64_t> drawCount{0};
     std::atomic<std::uint64_t> uploadCount{0};
